@@ -1,0 +1,13 @@
+#include "platform/path.h"
+
+namespace tessel {
+
+std::string path_to_utf8(const Path& path) { return path.native(); }
+Path path_from_utf8(std::string_view utf8) { return Path(std::string(utf8)); }
+char preferred_separator() { return '/'; }
+
+Path join_path(const Path& base, std::string_view utf8_name) {
+  return base / path_from_utf8(utf8_name);
+}
+
+}  // namespace tessel

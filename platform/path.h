@@ -1,0 +1,24 @@
+// Paths in the system's own form: UTF-16 on Windows, bytes on POSIX. Relative
+// names and all messages are UTF-8, so conversion happens at this boundary.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tessel {
+
+using Path = std::filesystem::path;
+
+// UTF-8 text of a path; on Windows an unpaired surrogate becomes U+FFFD.
+std::string path_to_utf8(const Path& path);
+// The path for a UTF-8 text.
+Path path_from_utf8(std::string_view utf8);
+
+// The folder separator that the system's own paths use.
+char preferred_separator();
+
+// path joined with one more component (a name or a relative name with "/").
+Path join_path(const Path& base, std::string_view utf8_name);
+
+}  // namespace tessel

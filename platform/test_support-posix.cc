@@ -1,0 +1,60 @@
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/test_support.h"
+
+namespace tessel::testing {
+
+bool can_run_unprivileged() { return geteuid() == 0; }
+
+ProcessOutput run_captured(const Path& program, const std::vector<std::string>& args, const Path& folder,
+                           const RunOptions& options) {
+  ScratchFolder capture;
+  Path out_path = capture / "out";
+  Path err_path = capture / "err";
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    for (const auto& [name, value] : options.environment) {
+      if (value.empty()) unsetenv(name.c_str());
+      else setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (options.unprivileged) {
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+    }
+    std::vector<std::string> owned{program.native()};
+    owned.insert(owned.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : owned) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ProcessOutput result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  return result;
+}
+
+struct ExclusiveHold::State {};
+ExclusiveHold::ExclusiveHold(const Path&) {}
+ExclusiveHold::~ExclusiveHold() = default;
+bool ExclusiveHold::exclusive() const { return false; }
+
+}  // namespace tessel::testing

@@ -1,0 +1,100 @@
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "platform/test_support.h"
+#include "platform/win32_text.h"
+
+namespace tessel::testing {
+
+bool can_run_unprivileged() { return false; }
+
+static std::wstring quoted(const std::wstring& argument) {
+  std::wstring line = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  return line + L"\"";
+}
+
+static HANDLE inheritable(const Path& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
+  HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &security, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open a capture file");
+  return handle;
+}
+
+ProcessOutput run_captured(const Path& program, const std::vector<std::string>& args, const Path& folder,
+                           const RunOptions& options) {
+  ScratchFolder capture;
+  Path out_path = capture / "out";
+  Path err_path = capture / "err";
+  write_file(capture / "in", "");
+  std::wstring line = quoted(program.native());
+  for (const auto& arg : args) line += L" " + quoted(widen(arg));
+
+  // The child's environment: ours with the requested changes.
+  std::map<std::wstring, std::wstring> variables;
+  wchar_t* block = GetEnvironmentStringsW();
+  for (wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
+    std::wstring text = entry;
+    auto equals = text.find(L'=', 1);
+    if (equals == std::wstring::npos) continue;
+    variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  FreeEnvironmentStringsW(block);
+  for (const auto& [name, value] : options.environment) {
+    if (value.empty()) variables.erase(widen(name));
+    else variables[widen(name)] = widen(value);
+  }
+  std::wstring environment;
+  for (const auto& [name, value] : variables) environment += name + L"=" + value + L'\0';
+  environment += L'\0';
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inheritable(capture / "in", GENERIC_READ, OPEN_EXISTING);
+  startup.hStdOutput = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  startup.hStdError = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+  PROCESS_INFORMATION process{};
+  BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                environment.data(), folder.c_str(), &startup, &process);
+  CloseHandle(startup.hStdInput);
+  CloseHandle(startup.hStdOutput);
+  CloseHandle(startup.hStdError);
+  if (!started) throw std::runtime_error("cannot start " + narrow(program.native()));
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  ProcessOutput result;
+  result.status = static_cast<int>(status);
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  return result;
+}
+
+struct ExclusiveHold::State {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
+ExclusiveHold::ExclusiveHold(const Path& path) : state_(std::make_unique<State>()) {
+  state_->handle = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+ExclusiveHold::~ExclusiveHold() {
+  if (state_->handle != INVALID_HANDLE_VALUE) CloseHandle(state_->handle);
+}
+bool ExclusiveHold::exclusive() const { return state_->handle != INVALID_HANDLE_VALUE; }
+
+}  // namespace tessel::testing

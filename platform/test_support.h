@@ -1,0 +1,74 @@
+// Helpers for the project's tests: scratch folders, files, and running a
+// built program as a child process with its output captured.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/path.h"
+
+namespace tessel::testing {
+
+// A fresh folder below the system's temporary folder, removed with its
+// contents when the object goes.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const Path& path() const { return path_; }
+  // A path below the folder, from a "/"-separated relative name.
+  Path operator/(std::string_view relative) const;
+
+ private:
+  Path path_;
+};
+
+void write_file(const Path& path, std::string_view bytes);
+std::string read_file(const Path& path);
+
+// A program built beside the running test executable (".exe" added on
+// Windows).
+Path sibling_program(std::string_view name);
+
+struct RunOptions {
+  // Runs the child as an unprivileged user (POSIX, when running as root).
+  bool unprivileged = false;
+  // Variables set (a non-empty value) or removed (an empty value) for the child.
+  std::map<std::string, std::string> environment;
+};
+
+struct ProcessOutput {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs program in folder with args, standard input empty, and gives its exit
+// status and the bytes it wrote on standard output and standard error.
+ProcessOutput run_captured(const Path& program, const std::vector<std::string>& args, const Path& folder,
+                           const RunOptions& options = {});
+
+// Whether run_captured can drop privileges here.
+bool can_run_unprivileged();
+
+// Holds a file open so that no one else can open it (Windows: no sharing).
+// Where the system has no such lock it holds nothing and exclusive() is false.
+class ExclusiveHold {
+ public:
+  explicit ExclusiveHold(const Path& path);
+  ~ExclusiveHold();
+  ExclusiveHold(const ExclusiveHold&) = delete;
+  ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+  bool exclusive() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace tessel::testing

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "platform/test_support.h"
+
+namespace tessel::testing {
+namespace {
+
+const std::string wrong_folder = "You must run the tessel updater from your mush folder.\n";
+
+ProcessOutput run_updater(const ScratchFolder& folder, bool unprivileged = false) {
+  return run_captured(sibling_program("tessel-updater"), {}, folder.path(), RunOptions{unprivileged, {}});
+}
+
+TEST(UpdaterWorkingFolder, MarkersDecideTheTest) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    bool passes;
+  };
+  const std::vector<Case> cases{
+      {"empty", {}, {}, false},
+      {"worlds folder", {"worlds"}, {}, true},
+      {"folder named like the program", {"MUSHclient.exe"}, {}, true},
+      {"file named worlds", {}, {"worlds"}, true},
+      {"preferences file", {}, {"mushclient_prefs.sqlite"}, true},
+      {"letter case differs", {"Worlds"}, {"mushclient.exe", "MUSHCLIENT_PREFS.SQLITE"}, false},
+      {"other entries only", {"plugins"}, {"readme.txt"}, false},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    for (const auto& name : c.folders) std::filesystem::create_directory(folder / name);
+    for (const auto& name : c.files) write_file(folder / name, "x");
+    auto run = run_updater(folder);
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.out, c.passes ? "" : wrong_folder) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    // The wrong folder is left untouched.
+    std::size_t entries = 0;
+    for (auto it = std::filesystem::directory_iterator(folder.path()); it != std::filesystem::directory_iterator(); ++it)
+      ++entries;
+    EXPECT_EQ(entries, c.folders.size() + c.files.size()) << c.name;
+  }
+}
+
+TEST(UpdaterWorkingFolder, UnlistableFolderIsAnUnexpectedFailure) {
+  if (!can_run_unprivileged()) GTEST_SKIP() << "needs root to run the updater as an unprivileged user";
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder / "worlds");
+  // Searchable but not readable: the updater can stand in it but not list it.
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+  auto run = run_updater(folder, true);
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("thread 'main' panicked at 'Can't read files in current directory.: Os { code: 13, "
+                          "kind: PermissionDenied, message: \"Permission denied\" }', ",
+                          0),
+            0u)
+      << run.err;
+}
+
+}  // namespace
+}  // namespace tessel::testing
