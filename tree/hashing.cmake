@@ -1,0 +1,2 @@
+# Tree hashing: sources, tests.
+target_sources(tessel_tree PRIVATE)

@@ -1,0 +1,2 @@
+# Hash manifest format: sources, tests.
+target_sources(tessel_tree PRIVATE)

@@ -1,0 +1,7 @@
+#include "tree/tree_types.h"
+
+namespace tessel {
+
+const DigestText placeholder_digest(128, '-');
+
+}  // namespace tessel
