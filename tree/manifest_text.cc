@@ -1,0 +1,64 @@
+#include "tree/manifest_text.h"
+
+#include <string_view>
+
+namespace tessel {
+
+namespace {
+
+void append_string(std::string& out, std::string_view text) {
+  static constexpr char hex_digits[] = "0123456789abcdef";
+  out += '"';
+  for (char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += "\\u00";
+          out += hex_digits[(c >> 4) & 0xF];
+          out += hex_digits[c & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string manifest_text(const HashManifest& manifest) {
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [name, digest] : manifest) {
+    if (!first) out += ',';
+    first = false;
+    append_string(out, name);
+    out += ':';
+    append_string(out, digest);
+  }
+  out += '}';
+  return out;
+}
+
+}  // namespace tessel
