@@ -1,5 +1,6 @@
 #include "report/failure.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -11,7 +12,11 @@ namespace tessel {
 
 namespace {
 
-thread_local std::optional<std::string> current_thread_name;
+// Trivially destructible on purpose: a thread_local with a destructor crashes
+// at thread exit in mingw's runtime under Wine. Names longer than the buffer
+// are cut.
+thread_local char current_thread_name[64] = {};
+thread_local bool thread_has_name = false;
 std::atomic<Program> running_program{Program::updater};
 std::atomic<bool> note_shown{false};
 
@@ -45,8 +50,13 @@ BacktraceSetting backtrace_setting() {
 
 }  // namespace
 
-void set_thread_name(std::string name) { current_thread_name = std::move(name); }
-std::string thread_name() { return current_thread_name.value_or("<unnamed>"); }
+void set_thread_name(std::string name) {
+  std::size_t length = std::min(name.size(), sizeof current_thread_name - 1);
+  name.copy(current_thread_name, length);
+  current_thread_name[length] = '\0';
+  thread_has_name = true;
+}
+std::string thread_name() { return thread_has_name ? std::string(current_thread_name) : "<unnamed>"; }
 
 std::string report_first_line(std::string_view thread, std::string_view failure_text,
                               const std::source_location& location) {
