@@ -3,32 +3,13 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/pty_name.h"
 #include "platform/win32_text.h"
 
 namespace tessel {
 
 static HANDLE handle_of(StdStream stream) {
   return GetStdHandle(stream == StdStream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-}
-
-// The pseudo-terminal of an msys or cygwin shell is a named pipe called
-// "\msys-<hex>-pty<n>-(from|to)-master" (or "cygwin-" in place of "msys-").
-static bool is_msys_pty_name(std::wstring_view name) {
-  for (std::wstring_view prefix : {L"\\msys-", L"\\cygwin-"}) {
-    if (name.substr(0, prefix.size()) != prefix) continue;
-    std::wstring_view rest = name.substr(prefix.size());
-    std::size_t hex = 0;
-    while (hex < rest.size() && iswxdigit(rest[hex])) ++hex;
-    if (hex == 0 || rest.substr(hex, 4) != L"-pty") continue;
-    rest.remove_prefix(hex + 4);
-    std::size_t digits = 0;
-    while (digits < rest.size() && iswdigit(rest[digits])) ++digits;
-    if (digits == 0) continue;
-    rest.remove_prefix(digits);
-    if (rest.substr(0, 5) == L"-from" || rest.substr(0, 3) == L"-to")
-      if (rest.find(L"-master") != std::wstring_view::npos) return true;
-  }
-  return false;
 }
 
 bool is_interactive_terminal(StdStream stream) {
