@@ -129,6 +129,12 @@ OsResult<File> File::create(const Path& path) {
   return File(std::make_unique<State>(State{fd}));
 }
 
+OsResult<File> File::open_read_write(const Path& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return Unexpected{last_os_error()};
+  return File(std::make_unique<State>(State{fd}));
+}
+
 OsResult<std::size_t> File::read(char* buffer, std::size_t size) {
   for (;;) {
     ssize_t got = ::read(state_->fd, buffer, size);

@@ -146,6 +146,14 @@ OsResult<File> File::create(const Path& path) {
   return File(std::make_unique<State>(State{handle}));
 }
 
+OsResult<File> File::open_read_write(const Path& path) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Unexpected{last_os_error()};
+  return File(std::make_unique<State>(State{handle}));
+}
+
 OsResult<std::size_t> File::read(char* buffer, std::size_t size) {
   DWORD got = 0;
   if (!ReadFile(state_->handle, buffer, static_cast<DWORD>(size), &got, nullptr)) {

@@ -61,6 +61,9 @@ class File {
   static OsResult<File> open_read(const Path& path);
   // Creates the file, or truncates it when it exists.
   static OsResult<File> create(const Path& path);
+  // Opens an existing file for reading and writing, neither creating nor
+  // truncating it. Others may still open it meanwhile.
+  static OsResult<File> open_read_write(const Path& path);
   File(File&&) noexcept;
   File& operator=(File&&) noexcept;
   ~File();

@@ -58,3 +58,12 @@ ExclusiveHold::~ExclusiveHold() = default;
 bool ExclusiveHold::exclusive() const { return false; }
 
 }  // namespace tessel::testing
+
+namespace tessel::testing {
+
+void set_environment(const std::string& name, const std::string& value) {
+  if (value.empty()) unsetenv(name.c_str());
+  else setenv(name.c_str(), value.c_str(), 1);
+}
+
+}  // namespace tessel::testing

@@ -98,3 +98,11 @@ ExclusiveHold::~ExclusiveHold() {
 bool ExclusiveHold::exclusive() const { return state_->handle != INVALID_HANDLE_VALUE; }
 
 }  // namespace tessel::testing
+
+namespace tessel::testing {
+
+void set_environment(const std::string& name, const std::string& value) {
+  SetEnvironmentVariableW(widen(name).c_str(), value.empty() ? nullptr : widen(value).c_str());
+}
+
+}  // namespace tessel::testing

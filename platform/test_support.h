@@ -72,3 +72,10 @@ class ExclusiveHold {
 };
 
 }  // namespace tessel::testing
+
+namespace tessel::testing {
+
+// Sets (or, with an empty value, removes) a variable of this process.
+void set_environment(const std::string& name, const std::string& value);
+
+}  // namespace tessel::testing
