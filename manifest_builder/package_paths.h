@@ -1,0 +1,36 @@
+// Where the builder finds the package and puts what it writes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/path.h"
+
+namespace tessel {
+
+inline constexpr std::string_view package_name = "tessel";
+
+struct PackagePaths {
+  Path working_folder;  // the working copy's top folder
+  Path package_folder;  // tessel, the folder that is hashed
+  Path manifest;        // tessel.hashroll, beside the package folder
+};
+
+// The process's current folder and the paths formed from it; a failure to
+// get the folder is an unexpected failure.
+PackagePaths find_package_paths();
+
+// Whether anything is at path, links followed: a failed query counts as
+// nothing there, a dangling link for one.
+bool anything_at(const Path& path);
+
+// A path's text, or nothing when it is not valid text.
+std::optional<std::string> path_text(const Path& path);
+
+// Where the new content of target is written before it replaces target: in
+// the working folder, outside the package folder, so that a file left by a
+// crash is never hashed.
+Path temporary_for(const PackagePaths& paths, const Path& target);
+
+}  // namespace tessel
