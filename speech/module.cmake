@@ -1,0 +1,1 @@
+# The Windows module and its Wine tests.
