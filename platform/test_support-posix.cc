@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -31,6 +33,12 @@ ProcessOutput run_captured(const Path& program, const std::vector<std::string>& 
     for (const auto& [name, value] : options.environment) {
       if (value.empty()) unsetenv(name.c_str());
       else setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (options.file_size_limit != 0) {
+      // Ignored, so that a write past the limit fails instead of ending the child.
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{options.file_size_limit, options.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
     if (options.unprivileged) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);

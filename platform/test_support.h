@@ -40,6 +40,9 @@ struct RunOptions {
   bool unprivileged = false;
   // Variables set (a non-empty value) or removed (an empty value) for the child.
   std::map<std::string, std::string> environment;
+  // When not 0, the largest file in bytes that the child may write (POSIX:
+  // writes past it fail with EFBIG); ignored on Windows.
+  unsigned long long file_size_limit = 0;
 };
 
 struct ProcessOutput {
