@@ -24,6 +24,19 @@ std::string narrow(std::wstring_view utf16) {
 }
 
 std::string path_to_utf8(const Path& path) { return narrow(path.native()); }
+
+std::optional<std::string> path_text(const Path& path) {
+  const std::wstring& wide = path.native();
+  if (wide.empty()) return std::string();
+  // WC_ERR_INVALID_CHARS makes an unpaired surrogate an error instead of U+FFFD.
+  int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                 0, nullptr, nullptr);
+  if (size <= 0) return std::nullopt;
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                      nullptr, nullptr);
+  return text;
+}
 Path path_from_utf8(std::string_view utf8) { return Path(widen(utf8)); }
 char preferred_separator() { return '\\'; }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ using Path = std::filesystem::path;
 
 // UTF-8 text of a path; on Windows an unpaired surrogate becomes U+FFFD.
 std::string path_to_utf8(const Path& path);
+// The UTF-8 text of a path that is valid text, or nothing: on Windows a path
+// with an unpaired surrogate, on POSIX one whose bytes are not valid UTF-8.
+std::optional<std::string> path_text(const Path& path);
 // The path for a UTF-8 text.
 Path path_from_utf8(std::string_view utf8);
 

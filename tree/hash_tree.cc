@@ -1,0 +1,69 @@
+#include "tree/hash_tree.h"
+
+#include <map>
+#include <string>
+#include <variant>
+
+#include "platform/console.h"
+#include "report/failure.h"
+#include "tree/hashing_bar.h"
+#include "tree/hashing_job.h"
+#include "tree/relative_name.h"
+#include "tree/tree_walk.h"
+#include "tree/worker_pool.h"
+
+namespace tessel {
+
+namespace {
+
+// Exactly two, whatever the number of processors.
+constexpr int hashing_threads = 2;
+
+}  // namespace
+
+LocalSnapshot hash_tree(const Path& root, const IgnoredSet& ignored) {
+  WorkerPool pool(hashing_threads);
+  LocalSnapshot result;
+  std::map<RelativeName, PendingDigest> jobs;
+  bool problem_written = false;
+
+  TreeWalk walk(root);
+  while (auto step = walk.next()) {
+    if (auto* problem = std::get_if<WalkProblem>(&*step)) {
+      // The line reads the same whatever the cause: a loop, a link that
+      // cannot be resolved, a folder that cannot be listed.
+      RelativeName name = check_present(name_relative_to(root, check_present(problem->entry)));
+      check(write_stream(StdStream::err, "Symlink loop detected at " + name + "\n"));
+      problem_written = true;
+      continue;
+    }
+    const auto& entry = std::get<WalkEntry>(*step);
+    RelativeName name = check_present(name_relative_to(root, entry.path));
+    bool is_ignored = ignored.contains(name);
+    if (entry.kind == EntryKind::file) {
+      if (is_ignored)
+        result.emplace(std::move(name), placeholder_digest);
+      else
+        jobs.emplace(std::move(name), submit_hashing_job(pool, entry.path));
+    } else if (is_ignored) {
+      walk.leave_innermost();
+    }
+  }
+  if (problem_written) check(write_stream(StdStream::err, "\n"));
+
+  StandardOutputBar output;
+  HashingBar bar(jobs.size(), steady_clock_reading(), output);
+  for (auto& [name, pending] : jobs) {
+    bar.set_message(hashing_bar_message(name));
+    bar.advance();
+    std::optional<DigestText> digest = pending.get();
+    // The worker has reported the failure already.
+    if (!digest) end_after_reported_failure();
+    result.emplace(name, std::move(*digest));
+  }
+  bar.finish();
+  bar.clear();
+  return result;
+}
+
+}  // namespace tessel
