@@ -1,7 +1,6 @@
 // Where the builder finds the package and puts what it writes.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,9 +23,6 @@ PackagePaths find_package_paths();
 // Whether anything is at path, links followed: a failed query counts as
 // nothing there, a dangling link for one.
 bool anything_at(const Path& path);
-
-// A path's text, or nothing when it is not valid text.
-std::optional<std::string> path_text(const Path& path);
 
 // Where the new content of target is written before it replaces target: in
 // the working folder, outside the package folder, so that a file left by a
