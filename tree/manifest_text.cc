@@ -1,3 +1,11 @@
+// Written by hand: the text must have exact bytes (only the quotation mark,
+// the backslash and U+0000 to U+001F escaped, with the short escapes where
+// JSON has them and lower-case hexadecimal otherwise; "/", U+007F and
+// non-ASCII characters as they are) and writing must not fail. A JSON
+// library's writer makes escape choices of its own and checks the UTF-8 of
+// what it writes, failing or altering bytes where a name is not valid UTF-8;
+// this writer passes every other byte on unchanged.
+
 #include "tree/manifest_text.h"
 
 #include <string_view>
