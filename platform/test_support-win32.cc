@@ -90,7 +90,9 @@ struct ExclusiveHold::State {
 };
 
 ExclusiveHold::ExclusiveHold(const Path& path) : state_(std::make_unique<State>()) {
-  state_->handle = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Backup semantics let a folder be held too: it then cannot be listed.
+  state_->handle =
+      CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 ExclusiveHold::~ExclusiveHold() {
   if (state_->handle != INVALID_HANDLE_VALUE) CloseHandle(state_->handle);

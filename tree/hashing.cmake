@@ -25,3 +25,35 @@ endif()
 
 add_executable(hash_tree_probe hash_tree_probe.cc)
 target_link_libraries(hash_tree_probe PRIVATE tessel_tree)
+
+# Unit tests of the parts.
+tessel_gtest(hashing_test
+  SOURCES digest_test.cc relative_name_test.cc worker_pool_test.cc hashing_bar_test.cc
+  LIBS tessel_tree tessel_test_support)
+
+# The whole tree hashing in a real process, over small trees and over a tree
+# with links made natively (so also host-side links under Wine) by a fixture
+# step before the tests.
+set(TESSEL_HASHING_FIXTURE "${CMAKE_CURRENT_BINARY_DIR}/hashing_fixture")
+add_test(NAME hashing.fixture.setup
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/hashing_fixture.sh setup ${TESSEL_HASHING_FIXTURE})
+add_test(NAME hashing.fixture.cleanup
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/hashing_fixture.sh cleanup ${TESSEL_HASHING_FIXTURE})
+set_tests_properties(hashing.fixture.setup PROPERTIES FIXTURES_SETUP hashing_tree)
+set_tests_properties(hashing.fixture.cleanup PROPERTIES FIXTURES_CLEANUP hashing_tree)
+if(CMAKE_CROSSCOMPILING)
+  # Wine maps the Unix root to drive Z:.
+  string(REPLACE "/" "\\\\" fixture_for_windows "Z:${TESSEL_HASHING_FIXTURE}/tree")
+  set(fixture_tree "${fixture_for_windows}")
+else()
+  set(fixture_tree "${TESSEL_HASHING_FIXTURE}/tree")
+endif()
+tessel_gtest(hash_tree_test
+  SOURCES hash_tree_test.cc
+  LIBS tessel_tree tessel_test_support
+  PROPERTIES FIXTURES_REQUIRED hashing_tree)
+target_compile_definitions(hash_tree_test PRIVATE "TESSEL_HASHING_FIXTURE_TREE=\"${fixture_tree}\"")
+add_dependencies(hash_tree_test hash_tree_probe)
+if(CMAKE_CROSSCOMPILING)
+  set_property(TEST hash_tree_test APPEND PROPERTY FIXTURES_REQUIRED hashing_tree)
+endif()
