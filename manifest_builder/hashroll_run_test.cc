@@ -182,8 +182,9 @@ TEST(HashrollRun, FailedManifestWriteKeepsTheOldManifest) {
       // the child may write no file over 11 kB, so the manifest's write stops
       // part way (EFBIG).
       {"the write stops part way", ": other os error", true, false},
-      // The old manifest held open without sharing cannot be replaced.
-      {"the final move fails", ": other os error", false, true},
+      // The old manifest held open without sharing cannot be replaced; which
+      // error that gives is the system's affair (Wine: access denied).
+      {"the final move fails", ": ", false, true},
   };
   for (const auto& c : cases) {
 #ifdef _WIN32
@@ -212,7 +213,7 @@ TEST(HashrollRun, FailedManifestWriteKeepsTheOldManifest) {
       run = run_builder(copy.path());
     }
     EXPECT_EQ(run.status, 101) << c.name;
-    EXPECT_THAT(run.err, StartsWith(main_failure(failure + copy.manifest_text() + c.failure_text_tail)))
+    EXPECT_THAT(run.err, StartsWith(main_failure_start(failure + copy.manifest_text() + c.failure_text_tail)))
         << c.name;
     EXPECT_EQ(read_file(copy.manifest()), old_manifest) << c.name;
     EXPECT_EQ(read_file(copy.version_file()), "2018.3.9.4") << c.name;

@@ -78,27 +78,28 @@ TEST(HashrollVersion, FolderNamedLikeTheVersionFileCannotBeWritten) {
   EXPECT_EQ(read_file(copy / "tessel/tessel.ver/inner.txt"), "x");
 }
 
+// Natively only: Wine, running as root, lets a read-only file be opened for
+// writing. The folder named like the version file covers the same failure
+// there.
+#ifndef _WIN32
 TEST(HashrollVersion, ReadOnlyVersionFileEndsTheRunUnchanged) {
+  // Root may write anything; the unprivileged user needs the working folder
+  // writable to get as far as the version file.
+  if (!can_run_unprivileged()) GTEST_SKIP() << "needs root to run hashroll as an unprivileged user";
   WorkingCopy copy;
   write_file(copy / "tessel/a.txt", "alpha\n");
   write_file(copy.version_file(), "2018.3.9.4");
   std::filesystem::permissions(copy.version_file(), std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
                                                         std::filesystem::perms::others_write,
                                std::filesystem::perm_options::remove);
-  RunOptions options;
-#ifndef _WIN32
-  // Root may write anything; the unprivileged user needs the working folder
-  // writable to get as far as the version file.
-  if (!can_run_unprivileged()) GTEST_SKIP() << "needs root to run hashroll as an unprivileged user";
-  options.unprivileged = true;
   std::filesystem::permissions(copy.path(), std::filesystem::perms::all);
-#endif
-  auto run = run_builder(copy.path(), {}, options);
+  auto run = run_builder(copy.path(), {}, RunOptions{true, {}});
   EXPECT_EQ(run.status, 101);
   EXPECT_THAT(run.err, StartsWith(main_failure("Can't write to " + copy.version_text() + ": permission denied")))
       << run.err;
   EXPECT_EQ(read_file(copy.version_file()), "2018.3.9.4");
 }
+#endif
 
 // When the new stamp cannot be written, the run says so and goes on, and the
 // old stamp stays whole for the next run.
