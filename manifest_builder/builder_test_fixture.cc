@@ -18,7 +18,8 @@ WorkingCopy::WorkingCopy(const std::string& sub) : path_(sub.empty() ? scratch_.
 
 std::vector<std::string> WorkingCopy::top_entries() const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(path_to_utf8(entry.path().filename()));
+  for (const auto& entry : std::filesystem::directory_iterator(path_))
+    names.push_back(path_to_utf8(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -57,7 +58,9 @@ BuilderRun run_builder(const Path& folder, const std::vector<std::string>& args,
   return run;
 }
 
-std::string main_failure(const std::string& failure_text) { return "thread 'main' panicked at '" + failure_text + "', "; }
+std::string main_failure(const std::string& failure_text) {
+  return "thread 'main' panicked at '" + failure_text + "', ";
+}
 std::string main_failure_start(const std::string& failure_text_start) {
   return "thread 'main' panicked at '" + failure_text_start;
 }
@@ -74,8 +77,10 @@ std::string local_date_text(const std::string& tz) {
   if (!tz.empty()) setenv("TZ", tz.c_str(), 1);
   date = local_date().value();
   if (!tz.empty()) {
-    if (saved) setenv("TZ", saved_value.c_str(), 1);
-    else unsetenv("TZ");
+    if (saved)
+      setenv("TZ", saved_value.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 #endif

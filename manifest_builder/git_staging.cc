@@ -28,10 +28,11 @@ void stage_with_git(const Path& manifest_path, const Path& version_path) {
     print_line("Hash manifest and version files have been added to git's index; ready to commit.");
     return;
   }
-  print_line("Can't execute `git add`: this program is being used as a git pre-commit hook, but it's unable to "
-             "automatically add the manifest and version files to git's index. You will have to do this manually "
-             "before you commit with the following command: git add " +
-             manifest + " " + version);
+  print_line(
+      "Can't execute `git add`: this program is being used as a git pre-commit hook, but it's unable to "
+      "automatically add the manifest and version files to git's index. You will have to do this manually "
+      "before you commit with the following command: git add " +
+      manifest + " " + version);
 }
 
 }  // namespace tessel

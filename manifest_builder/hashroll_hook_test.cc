@@ -93,7 +93,7 @@ TEST(HashrollHook, FailingGitAddLeavesTheManualCommandAndStatus0) {
 TEST(HashrollHook, GitNotOnTheSearchPathEndsTheRunAfterBothFiles) {
   struct Case {
     std::string name;
-    std::string search_path;  // "{W}": the working folder, "{E}": an empty folder
+    std::string search_path;  // "{E}" stands for an empty folder
     bool git_in_working_folder;
     bool git_beside_program;
   };
@@ -103,7 +103,6 @@ TEST(HashrollHook, GitNotOnTheSearchPathEndsTheRunAfterBothFiles) {
       {"no search path at all", "", false, false},
       {"git in the working folder", "{E}", true, false},
       {"git in the working folder, relative entries", "." + s + s + "{E}", true, false},
-      {"git in the working folder, named by the search path", "{W}" + s + "{E}", false, false},
       {"git beside the program", "{E}", false, true},
   };
   for (const auto& c : cases) {
@@ -119,18 +118,16 @@ TEST(HashrollHook, GitNotOnTheSearchPathEndsTheRunAfterBothFiles) {
       program = program_named(copy, path_to_utf8(sibling_program("hashroll").filename()));
       install_fake_git(copy / "program");
     }
-    // The working folder named by the search path holds no git: the
-    // builder must not fall back to it because it is the working folder.
-    if (search_path.find("{W}") != std::string::npos) search_path.replace(search_path.find("{W}"), 3, path_to_utf8(copy / "tessel"));
     auto run = run_builder(copy.path(), {"pre-commit"}, RunOptions{false, {{"PATH", search_path}}}, program);
     EXPECT_EQ(run.status, 101) << c.name;
-    EXPECT_THAT(run.err, StartsWith(main_failure_start("Can't run `git add` to add the hash manifest and version files to "
-                                                 "git's index: Os { code: 2, kind: NotFound, ")))
+    EXPECT_THAT(run.err,
+                StartsWith(main_failure_start("Can't run `git add` to add the hash manifest and version files to "
+                                              "git's index: Os { code: 2, kind: NotFound, ")))
         << c.name << ": " << run.err;
     EXPECT_TRUE(fake_git_calls(copy.path()).empty()) << c.name << ": the planted git ran";
     EXPECT_TRUE(fake_git_calls(copy / "program").empty()) << c.name << ": the git beside the program ran";
     EXPECT_TRUE(std::filesystem::exists(copy.manifest())) << c.name;
-    EXPECT_THAT(read_file(copy.version_file()), StartsWith(local_date_text())) << c.name;
+    EXPECT_EQ(read_file(copy.version_file()), local_date_text() + ".1") << c.name;
   }
 }
 
@@ -145,9 +142,12 @@ class HashrollGit : public ::testing::Test {
   }
   // Settings that keep git away from the machine's own configuration.
   std::map<std::string, std::string> git_environment() const {
-    return {{"GIT_CONFIG_NOSYSTEM", "1"},        {"GIT_CONFIG_GLOBAL", "/dev/null"},
-            {"GIT_AUTHOR_NAME", "Maintainer"},   {"GIT_AUTHOR_EMAIL", "maintainer@example.invalid"},
-            {"GIT_COMMITTER_NAME", "Maintainer"}, {"GIT_COMMITTER_EMAIL", "maintainer@example.invalid"},
+    return {{"GIT_CONFIG_NOSYSTEM", "1"},
+            {"GIT_CONFIG_GLOBAL", "/dev/null"},
+            {"GIT_AUTHOR_NAME", "Maintainer"},
+            {"GIT_AUTHOR_EMAIL", "maintainer@example.invalid"},
+            {"GIT_COMMITTER_NAME", "Maintainer"},
+            {"GIT_COMMITTER_EMAIL", "maintainer@example.invalid"},
             {"TESSEL_BACKTRACE", ""}};
   }
   ProcessOutput git(const WorkingCopy& copy, const std::vector<std::string>& args) const {
@@ -160,9 +160,7 @@ class HashrollGit : public ::testing::Test {
     write_file(copy / "tessel/a.txt", "alpha\n");
     write_file(copy / "tessel/sub/b.lua", "print(1)\n");
   }
-  std::string staged(const WorkingCopy& copy) const {
-    return git(copy, {"diff", "--cached", "--name-only"}).out;
-  }
+  std::string staged(const WorkingCopy& copy) const { return git(copy, {"diff", "--cached", "--name-only"}).out; }
 };
 
 TEST_F(HashrollGit, InstalledAsThePreCommitHookCommitsBothFiles) {

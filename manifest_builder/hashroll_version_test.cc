@@ -31,7 +31,8 @@ TEST(HashrollVersion, StampsReadAdvancedOrRefused) {
       {"another day starts again at 1", "2018.3.9.4", "{T}.1", ""},
       {"month 200", "2018.200.9.1", "",
        "Error converting the month field of version to an integer: ParseIntError { kind: Overflow }"},
-      {"an empty file", "", "", "Error converting the year field of version to an integer: ParseIntError { kind: Empty }"},
+      {"an empty file", "", "",
+       "Error converting the year field of version to an integer: ParseIntError { kind: Empty }"},
       {"a byte-order mark", "\xEF\xBB\xBF{T}.1", "",
        "Error converting the year field of version to an integer: ParseIntError { kind: InvalidDigit }"},
       {"three parts", "2018.3.9", "", "The version has no patch field; it must read year.month.day.patch"},
@@ -89,9 +90,10 @@ TEST(HashrollVersion, ReadOnlyVersionFileEndsTheRunUnchanged) {
   WorkingCopy copy;
   write_file(copy / "tessel/a.txt", "alpha\n");
   write_file(copy.version_file(), "2018.3.9.4");
-  std::filesystem::permissions(copy.version_file(), std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                                        std::filesystem::perms::others_write,
-                               std::filesystem::perm_options::remove);
+  std::filesystem::permissions(
+      copy.version_file(),
+      std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+      std::filesystem::perm_options::remove);
   std::filesystem::permissions(copy.path(), std::filesystem::perms::all);
   auto run = run_builder(copy.path(), {}, RunOptions{true, {}});
   EXPECT_EQ(run.status, 101);

@@ -43,9 +43,10 @@ std::string executable_name() {
   if (!path) fail("Can't get path to this program:" + IoError::from_os(path.error()).short_description());
   Path name = path->filename();
   if (name.empty())
-    fail("Can't parse executable name of this program for the git hook check. This means I can't automatically add "
-         "the generated hash manifest and version file to the git index if this program is being used as a "
-         "pre-commit git hook; if this is the case, you'll need to manually git add them.");
+    fail(
+        "Can't parse executable name of this program for the git hook check. This means I can't automatically add "
+        "the generated hash manifest and version file to the git index if this program is being used as a "
+        "pre-commit git hook; if this is the case, you'll need to manually git add them.");
   return check_present(path_text(name));
 }
 

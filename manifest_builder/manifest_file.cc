@@ -10,8 +10,10 @@
 namespace tessel {
 
 void announce_manifest(const Path& manifest_path) {
-  if (anything_at(manifest_path)) print_line("Rebuilding " + std::string(package_name) + "'s manifest...");
-  else print_line("Creating initial " + std::string(package_name) + " manifest...");
+  if (anything_at(manifest_path))
+    print_line("Rebuilding " + std::string(package_name) + "'s manifest...");
+  else
+    print_line("Creating initial " + std::string(package_name) + " manifest...");
 }
 
 void write_manifest(const Path& manifest_path, const Path& temporary, std::string_view text) {

@@ -76,7 +76,8 @@ std::string diagnostic_form(const ParseIntError& error) {
 }
 
 std::string StampFault::fixed_text() const {
-  if (!conversion) return "The version has no " + std::string(field_name(field)) + " field; it must read year.month.day.patch";
+  if (!conversion)
+    return "The version has no " + std::string(field_name(field)) + " field; it must read year.month.day.patch";
   if (field == StampField::patch) return "Error converting the patch field of version into an integer.";
   return "Error converting the " + std::string(field_name(field)) + " field of version to an integer";
 }
@@ -116,7 +117,8 @@ PackVersion PackVersion::parse(std::string_view text) {
 
 static CalendarDate todays_date() {
   auto date = local_date();
-  if (!date) fail("Can't read today's date from the computer's clock: " + IoError::from_os(date.error()).short_description());
+  if (!date)
+    fail("Can't read today's date from the computer's clock: " + IoError::from_os(date.error()).short_description());
   return *date;
 }
 

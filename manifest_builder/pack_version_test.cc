@@ -39,7 +39,10 @@ TEST(PackVersion, ReadAdvanceAndWriteBack) {
       {"day 0 parses and is replaced", "2018.3.0.2", "2018.3.9.1", ""},
       {"widest year", "32767.3.9.2", "2018.3.9.1", ""},
       {"narrowest fields", "-32768.-128.-128.-128", "2018.3.9.1", ""},
-      {"a byte-order mark is not white space", "\xEF\xBB\xBF" "2018.3.9.2", "", year + "InvalidDigit }"},
+      {"a byte-order mark is not white space",
+       "\xEF\xBB\xBF"
+       "2018.3.9.2",
+       "", year + "InvalidDigit }"},
       {"empty text", "", "", year + "Empty }"},
       {"white space only", " \r\n", "", year + "Empty }"},
       {"year overflow", "32768.3.9.1", "", year + "Overflow }"},
@@ -55,7 +58,8 @@ TEST(PackVersion, ReadAdvanceAndWriteBack) {
       {"patch underflow", "2018.3.9.-129", "", patch + "Underflow }"},
       {"patch overflow", "2018.3.9.128", "", patch + "Overflow }"},
       {"the first failing field is reported", "2018.x.200.y", "", month + "InvalidDigit }"},
-      {"three parts lack the patch", "2018.3.9", "", "The version has no patch field; it must read year.month.day.patch"},
+      {"three parts lack the patch", "2018.3.9", "",
+       "The version has no patch field; it must read year.month.day.patch"},
       {"one part lacks the month", "2018", "", "The version has no month field; it must read year.month.day.patch"},
       {"a bad year is met before a missing part", "x", "", year + "InvalidDigit }"},
   };

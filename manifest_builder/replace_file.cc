@@ -33,8 +33,10 @@ Expected<void, ReplaceFailure> replace_file(const Path& target, const Path& temp
   auto file = File::create(temporary);
   if (!file) return Unexpected{ReplaceFailure{ReplaceStep::create, IoError::from_os(file.error())}};
   if (auto written = write_whole(*file, text); !written) return failed(ReplaceStep::write, written.error(), temporary);
-  if (auto synced = file->sync(); !synced) return failed(ReplaceStep::flush, IoError::from_os(synced.error()), temporary);
-  if (auto closed = file->close(); !closed) return failed(ReplaceStep::write, IoError::from_os(closed.error()), temporary);
+  if (auto synced = file->sync(); !synced)
+    return failed(ReplaceStep::flush, IoError::from_os(synced.error()), temporary);
+  if (auto closed = file->close(); !closed)
+    return failed(ReplaceStep::write, IoError::from_os(closed.error()), temporary);
   if (auto moved = rename_replace(temporary, target); !moved)
     return failed(ReplaceStep::move, IoError::from_os(moved.error()), temporary);
   return {};

@@ -43,7 +43,8 @@ void report_write_failure(const std::string& shown_path, const IoError& error) {
 
 Path check_version_file(const Path& package_folder) {
   Path version_path = join_path(package_folder, std::string(package_name) + ".ver");
-  if (!anything_at(version_path)) print_line(std::string(package_name) + "'s version file not found; one will be created.");
+  if (!anything_at(version_path))
+    print_line(std::string(package_name) + "'s version file not found; one will be created.");
   return version_path;
 }
 
