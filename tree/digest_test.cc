@@ -46,10 +46,12 @@ struct KnownDigest {
 TEST(DigestFile, GivesTheReferenceDigests) {
   const KnownDigest cases[] = {
       {"empty", "",
-       "786A02F742015903C6C6FD852552D272912F4740E15847618A86E217F71F5419D25E1031AFEE585313896444934EB04B903A685B1448B755D"
+       "786A02F742015903C6C6FD852552D272912F4740E15847618A86E217F71F5419D25E1031AFEE585313896444934EB04B903A685B1448B75"
+       "5D"
        "56F701AFE9BE2CE"},
       {"abc", "abc",
-       "BA80A53F981C4D0D6A2797B69F12F6E94C212F14685AC4B74B12BB6FDBFFA2D17D87C5392AAB792DC252D5DE4533CC9518D38AA8DBF1925A"
+       "BA80A53F981C4D0D6A2797B69F12F6E94C212F14685AC4B74B12BB6FDBFFA2D17D87C5392AAB792DC252D5DE4533CC9518D38AA8DBF1925"
+       "A"
        "B92386EDD4009923"},
   };
   ScratchFolder folder;
@@ -63,8 +65,8 @@ TEST(DigestFile, GivesTheReferenceDigests) {
 
 TEST(DigestFile, FileLargerThanTheBufferGivesTheOnePieceDigest) {
   ScratchFolder folder;
-  for (std::size_t size : {digest_buffer_size - 1, digest_buffer_size, digest_buffer_size + 1,
-                           3 * digest_buffer_size + 17}) {
+  for (std::size_t size :
+       {digest_buffer_size - 1, digest_buffer_size, digest_buffer_size + 1, 3 * digest_buffer_size + 17}) {
     std::string bytes = patterned(size);
     write_file(folder / "big", bytes);
     auto digest = digest_file(folder / "big");

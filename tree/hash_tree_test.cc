@@ -18,18 +18,21 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using ::testing::UnorderedElementsAreArray;
 using testing::ScratchFolder;
+using ::testing::UnorderedElementsAreArray;
 using testing::write_file;
 
 const DigestText empty_digest =
-    "786A02F742015903C6C6FD852552D272912F4740E15847618A86E217F71F5419D25E1031AFEE585313896444934EB04B903A685B1448B755D56F"
+    "786A02F742015903C6C6FD852552D272912F4740E15847618A86E217F71F5419D25E1031AFEE585313896444934EB04B903A685B1448B755D5"
+    "6F"
     "701AFE9BE2CE";
 const DigestText top_digest =  // "top\n"
-    "16699050BDC98CEE0489BBB84B0DEA3E1A784C0DB53C7967088EF373F3EA8FB2DBE993FCA4AB3AF974E23D4ADBF91B1695C6650922420D91771D"
+    "16699050BDC98CEE0489BBB84B0DEA3E1A784C0DB53C7967088EF373F3EA8FB2DBE993FCA4AB3AF974E23D4ADBF91B1695C6650922420D9177"
+    "1D"
     "5FE2D0AC39BA";
 const DigestText x_digest =  // "x\n"
-    "11216A131F9F4C8BA8DBEBA037C45EEDC7A0132043CB48A97860A9A1922DCF531B31D140A47A8F06A2664B76CC7AFF6203CB4EB863D79D1BB520"
+    "11216A131F9F4C8BA8DBEBA037C45EEDC7A0132043CB48A97860A9A1922DCF531B31D140A47A8F06A2664B76CC7AFF6203CB4EB863D79D1BB5"
+    "20"
     "A7AC0D695924";
 
 struct Hashed {
@@ -133,7 +136,7 @@ TEST(HashTree, FixtureTreeFollowsLinksKeepsTheDepthLimitAndSkipsIgnoredEntries) 
       {"a/b/x.txt", x_digest},
       {"linked/b/x.txt", x_digest},  // through the link, under its name
       {"filelink", top_digest},
-      {deep + "/f11.txt", x_digest},  // 11 components; the 12-component files are absent
+      {deep + "/f11.txt", x_digest},       // 11 components; the 12-component files are absent
       {"secret.txt", placeholder_digest},  // ignored: never opened though unreadable
   };
   EXPECT_EQ(hashed.map, expected);
@@ -147,9 +150,10 @@ TEST(HashTree, FixtureTreeFollowsLinksKeepsTheDepthLimitAndSkipsIgnoredEntries) 
       "Symlink loop detected at unlisted",    "Symlink loop detected at ignloop",
   };
 #ifndef _WIN32
-  // Wine does not list a dangling link at all, so this case exists on POSIX
-  // only.
+  // Wine lists neither a dangling link nor a link to itself, so these cases
+  // exist on POSIX only.
   problems.push_back("Symlink loop detected at dangling");
+  problems.push_back("Symlink loop detected at selfloop");
 #endif
   ASSERT_GE(hashed.err.size(), 2u);
   EXPECT_EQ(hashed.err.substr(hashed.err.size() - 2), "\n\n");
@@ -162,8 +166,8 @@ TEST(HashTree, BarCountsTheJobsInKeyOrderThenClearsItsLine) {
   Unreadable unreadable({join_path(root, "unlisted")}, false);
   Hashed hashed = hash_in_process(root, {"skip", "secret.txt", "ignloop"});
   ASSERT_EQ(hashed.status, 0) << hashed.err;
-  const std::vector<std::string> keys = {"a/b/x.txt", deep + "/f11.txt", "empty", "filelink", "linked/b/x.txt",
-                                         "top.txt"};
+  const std::vector<std::string> keys = {"a/b/x.txt", deep + "/f11.txt", "empty",
+                                         "filelink",  "linked/b/x.txt",  "top.txt"};
   const char ticks[] = {'|', '/', '-', '\\'};
   std::vector<std::string> drawings = drawings_of(hashed.bar);
   ASSERT_EQ(drawings.size(), keys.size() + 2);
@@ -234,7 +238,8 @@ TEST(HashTree, UnreadableFileIsReportedOnceByItsWorkerAndEndsTheRun) {
 #endif
   std::vector<std::string> lines = lines_of(hashed.err);
   ASSERT_EQ(lines.size(), 2u) << hashed.err;
-  EXPECT_THAT(lines[0], HasSubstr("thread '<unnamed>' panicked at 'a result that had to succeed was an error: " + error));
+  EXPECT_THAT(lines[0],
+              HasSubstr("thread '<unnamed>' panicked at 'a result that had to succeed was an error: " + error));
   EXPECT_EQ(lines[1] + "\n", "note: Run with `TESSEL_BACKTRACE=1` for a backtrace.\n");
   // The bar got as far as the failed file in key order.
   EXPECT_THAT(hashed.bar, HasSubstr("\rb.txt 2 / 3 / ["));
@@ -276,8 +281,8 @@ TEST(HashTree, BarThatCannotBeWrittenEndsTheRun) {
   for (const char* name : {"a", "b", "c"}) write_file(root / name, "x\n");
   testing::RunOptions options;
   options.file_size_limit = 100;  // room for the first drawing only
-  auto run = testing::run_captured(testing::sibling_program("hash_tree_probe"), {path_to_utf8(root)}, folder.path(),
-                                   options);
+  auto run =
+      testing::run_captured(testing::sibling_program("hash_tree_probe"), {path_to_utf8(root)}, folder.path(), options);
   EXPECT_EQ(run.status, 101);
   EXPECT_THAT(run.err, HasSubstr("thread 'main' panicked at 'write() fail'"));
 }

@@ -13,7 +13,9 @@ OsResult<void> StandardOutputBar::write(std::string_view text) { return write_st
 OsResult<void> StandardOutputBar::flush() { return {}; }
 
 MonotonicClock steady_clock_reading() {
-  return [] { return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()); };
+  return [] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+  };
 }
 
 namespace {

@@ -106,17 +106,29 @@ struct LineCase {
 TEST(HashingBarLine, Layouts) {
   const std::string long_name(70, 'n');
   const LineCase cases[] = {
-      {"time left in minutes", {10, 1, "a ", 1, true}, 80s,
+      {"time left in minutes",
+       {10, 1, "a ", 1, true},
+       80s,
        "a 1 / 10 | [=====>" + std::string(48, '-') + "] 10.00 % 12m "},
-      {"just under a minute in seconds", {2, 1, "", 1, true}, 59s,
+      {"just under a minute in seconds",
+       {2, 1, "", 1, true},
+       59s,
        "1 / 2 | [" + std::string(28, '=') + ">" + std::string(28, '-') + "] 50.00 % 59s "},
-      {"no time passed counts as one nanosecond", {4, 1, "", 1, true}, 0ns,
+      {"no time passed counts as one nanosecond",
+       {4, 1, "", 1, true},
+       0ns,
        "1 / 4 | [" + std::string(14, '=') + ">" + std::string(43, '-') + "] 25.00 % 0s "},
-      {"a long message drops the bar and the line goes beyond 80", {3, 1, long_name + " ", 1, true}, 3s,
+      {"a long message drops the bar and the line goes beyond 80",
+       {3, 1, long_name + " ", 1, true},
+       3s,
        long_name + " 1 / 3 |  33.33 % 6s"},
-      {"prefix, suffix and 3 at 79 leave one cell", {10, 10, std::string(58, 'm'), 0, false}, 1s,
+      {"prefix, suffix and 3 at 79 leave one cell",
+       {10, 10, std::string(58, 'm'), 0, false},
+       1s,
        std::string(58, 'm') + "10 / 10 [=] 100.00 %  "},
-      {"prefix, suffix and 3 at exactly 80 drop the bar", {10, 10, std::string(59, 'm'), 0, false}, 1s,
+      {"prefix, suffix and 3 at exactly 80 drop the bar",
+       {10, 10, std::string(59, 'm'), 0, false},
+       1s,
        std::string(59, 'm') + "10 / 10  100.00 % " + spaces(3)},
   };
   for (const auto& c : cases) {
@@ -136,9 +148,7 @@ TEST(HashingBarLine, LengthsCountBytesSoNonAsciiNamesShortenTheBar) {
             2);
 }
 
-TEST(HashingBarMessage, LineEndsInANameBecomeSpaces) {
-  EXPECT_EQ(hashing_bar_message("a\nb\rc.lua"), "a b c.lua ");
-}
+TEST(HashingBarMessage, LineEndsInANameBecomeSpaces) { EXPECT_EQ(hashing_bar_message("a\nb\rc.lua"), "a b c.lua "); }
 
 TEST(HashingBar, FailedWriteOrFlushIsAnUnexpectedFailure) {
   SettableClock clock;

@@ -24,6 +24,7 @@ ln -s .. a/toroot         # back to the root: a loop
 ln -s a linked            # a folder through a link, and its loops again
 ln -s top.txt filelink    # a file through a link
 ln -s missing dangling    # nothing behind it
+ln -s selfloop selfloop   # a link to itself
 ln -s . ignloop           # ignored, and a loop all the same
 deep=deep/1/2/3/4/5/6/7/8/9
 mkdir -p "$deep/10" "$deep/locked11"

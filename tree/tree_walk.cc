@@ -24,8 +24,8 @@ WalkStep TreeWalk::start() {
 WalkStep TreeWalk::enter_folder(Path path, int depth) {
   auto identity = file_identity(path);
   if (!identity) return WalkProblem{std::nullopt};
-  bool loops = std::any_of(open_.rbegin(), open_.rend(),
-                           [&](const OpenFolder& folder) { return folder.identity == *identity; });
+  bool loops =
+      std::any_of(open_.rbegin(), open_.rend(), [&](const OpenFolder& folder) { return folder.identity == *identity; });
   if (loops) return WalkProblem{std::move(path)};
   OpenFolder folder{path, *identity, depth, std::nullopt, false};
   // A folder at the depth limit is never read, so a failure to list it would
