@@ -52,3 +52,6 @@ target_link_libraries(speech_wine_test PRIVATE advapi32)
 add_dependencies(speech_wine_test lua parlance standin_dolapi standin_nvda standin_nvda_nocancel
   standin_automation_server reader_windows export_caller)
 set_tests_properties(speech_wine_test PROPERTIES FIXTURES_REQUIRED "wine;speech_server")
+
+add_test(NAME speech.dolphin.code_page COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/code_page_test.sh ${CMAKE_BINARY_DIR}/bin)
+tessel_test_properties(speech.dolphin.code_page)
