@@ -137,6 +137,20 @@ TEST(HashrollRun, PlainFileNamedTesselIsHashedThenTheStampCannotBeCreated) {
   EXPECT_EQ(copy.top_entries(), (std::vector<std::string>{"tessel", "tessel.hashroll"}));
 }
 
+#ifndef _WIN32
+// Natively only: under Wine a dangling link is not listed at all.
+TEST(HashrollRun, WalkProblemIsReportedAndTheRunCompletes) {
+  WorkingCopy copy;
+  write_file(copy / "tessel/a.txt", "alpha\n");
+  std::filesystem::create_symlink(copy / "tessel/missing", copy / "tessel/broken");
+  auto run = run_builder(copy.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "Symlink loop detected at broken\n\n");
+  EXPECT_EQ(run.lines.back(), written_line(copy));
+  EXPECT_EQ(read_file(copy.manifest()), "{\"a.txt\":\"" + digest_of("alpha\n") + "\"}");
+}
+#endif
+
 TEST(HashrollRun, UnreadablePackageFileEndsTheRunOnAWorker) {
 #ifndef _WIN32
   if (!can_run_unprivileged()) GTEST_SKIP() << "needs root to run hashroll as an unprivileged user";
