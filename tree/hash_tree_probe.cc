@@ -22,7 +22,12 @@ int main(int argc, char** argv) {
     IgnoredSet ignored(args.begin() + 2, args.end());
     LocalSnapshot snapshot = hash_tree(path_from_utf8(args[1]), ignored);
     std::string listing = "\nmap:\n";
-    for (const auto& [name, digest] : snapshot) listing += name + "\t" + digest + "\n";
+    for (const auto& [name, digest] : snapshot) {
+      listing += name;
+      listing += '\t';
+      listing += digest;
+      listing += '\n';
+    }
     check(write_stream(StdStream::out, listing));
     return 0;
   });

@@ -51,6 +51,7 @@ Hashed hash_in_process(const Path& root, const std::vector<std::string>& ignored
   args.insert(args.end(), ignored.begin(), ignored.end());
   testing::RunOptions options;
   options.unprivileged = testing::can_run_unprivileged();
+  options.environment["TESSEL_BACKTRACE"] = "";  // the report's note line, whatever the caller's setting
   auto run = testing::run_captured(testing::sibling_program("hash_tree_probe"), args, root.parent_path(), options);
   Hashed hashed;
   hashed.status = run.status;
