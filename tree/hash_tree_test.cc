@@ -287,6 +287,22 @@ TEST(HashTree, BarThatCannotBeWrittenEndsTheRun) {
   EXPECT_EQ(run.status, 101);
   EXPECT_THAT(run.err, HasSubstr("thread 'main' panicked at 'write() fail'"));
 }
+
+// POSIX only, like the one above: a problem line that cannot be written ends
+// the run (its report cannot be written either; the status tells).
+TEST(HashTree, ProblemLineThatCannotBeWrittenEndsTheRun) {
+  ScratchFolder folder;
+  Path root = folder / "root";
+  std::filesystem::create_directory(root);
+  std::filesystem::create_symlink("nowhere", root / "a-dangling-link-with-a-long-name");
+  testing::RunOptions options;
+  options.file_size_limit = 10;
+  auto run = testing::run_captured(testing::sibling_program("hash_tree_probe"), {path_to_utf8(root)}, folder.path(),
+                                   options);
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Symlink lo");
+}
 #endif
 
 }  // namespace
