@@ -30,7 +30,7 @@ endif()
 function(tessel_test_properties name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${TESSEL_TEST_ENV}" ${ARGN})
   if(CMAKE_CROSSCOMPILING)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
+    set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED wine)
   endif()
 endfunction()
 

@@ -99,12 +99,22 @@ OsResult<FolderListing> FolderListing::open(const Path& folder) {
   auto state = std::make_unique<State>();
   Path pattern = folder / L"*";
   state->find = FindFirstFileW(pattern.c_str(), &state->pending);
-  if (state->find == INVALID_HANDLE_VALUE) return Unexpected{last_os_error()};
+  if (state->find == INVALID_HANDLE_VALUE) {
+    OsError error = last_os_error();
+    // An empty drive root has no "." or ".." entries, so the search finds
+    // nothing at all; that is an empty listing, not a failure.
+    DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (error.code == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return FolderListing(std::move(state));
+    return Unexpected{error};
+  }
   state->has_pending = true;
   return FolderListing(std::move(state));
 }
 
 OsResult<std::optional<ListedEntry>> FolderListing::next() {
+  if (state_->find == INVALID_HANDLE_VALUE) return std::optional<ListedEntry>();
   for (;;) {
     if (!state_->has_pending) {
       if (!FindNextFileW(state_->find, &state_->pending)) {

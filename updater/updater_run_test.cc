@@ -61,3 +61,26 @@ TEST(UpdaterWorkingFolder, UnlistableFolderIsAnUnexpectedFailure) {
 
 }  // namespace
 }  // namespace tessel::testing
+
+#ifdef TESSEL_DRIVE_ROOTS
+namespace tessel::testing {
+namespace {
+
+// X: is an empty drive, Y: holds a "worlds" folder (made by the test's
+// fixture): a root lists no "." or "..", and an empty one lists nothing.
+TEST(UpdaterWorkingFolder, DriveRoots) {
+  struct Case {
+    std::string root;
+    std::string out;
+  };
+  for (const Case& c : std::vector<Case>{{"X:\\", wrong_folder}, {"Y:\\", ""}}) {
+    auto run = run_captured(sibling_program("tessel-updater"), {}, path_from_utf8(c.root));
+    EXPECT_EQ(run.status, 0) << c.root << run.err;
+    EXPECT_EQ(run.out, c.out) << c.root;
+    EXPECT_EQ(run.err, "") << c.root;
+  }
+}
+
+}  // namespace
+}  // namespace tessel::testing
+#endif
