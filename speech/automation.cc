@@ -20,8 +20,8 @@ BSTR ansi_bstr(const char* text) {
 
 // Looks the member up by name (on every call) and invokes it. The argument
 // array that Invoke receives holds the arguments last first.
-HRESULT invoke(IDispatch* object, const wchar_t* member, WORD kind, const AutomationArgument* arguments,
-               unsigned count, VARIANT* result) {
+HRESULT invoke(IDispatch* object, const wchar_t* member, WORD kind, const AutomationArgument* arguments, unsigned count,
+               VARIANT* result) {
   if (count > max_arguments) return E_INVALIDARG;
   BSTR name = SysAllocString(member);
   if (!name) return E_OUTOFMEMORY;

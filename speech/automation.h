@@ -2,8 +2,8 @@
 // positional arguments only and the user-default locale.
 #pragma once
 
-#include <windows.h>
 #include <oaidl.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <optional>

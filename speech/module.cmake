@@ -14,6 +14,8 @@ target_link_options(parlance PRIVATE -static)
 set(speech_standins ${CMAKE_BINARY_DIR}/bin/speech-standins)
 
 add_library(standin_dolapi SHARED standins/dolapi.c standins/standin_log.c standins/dolapi.def)
+# A dolapi without its action entry point.
+add_library(standin_dolapi_partial SHARED standins/dolapi.c standins/standin_log.c standins/dolapi_partial.def)
 add_library(standin_nvda SHARED standins/nvda_client.c standins/standin_log.c standins/nvda_client.def)
 target_compile_definitions(standin_nvda PRIVATE NVDA_CLIENT_CANCEL)
 add_library(standin_nvda_nocancel SHARED standins/nvda_client.c standins/standin_log.c
@@ -23,9 +25,10 @@ add_library(standin_automation_server SHARED standins/automation_server.cc stand
 target_include_directories(standin_automation_server PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(standin_automation_server PRIVATE ole32 oleaut32 uuid advapi32)
 target_link_options(standin_automation_server PRIVATE -static)
-set_target_properties(standin_dolapi standin_nvda standin_nvda_nocancel standin_automation_server
+set_target_properties(standin_dolapi standin_dolapi_partial standin_nvda standin_nvda_nocancel standin_automation_server
   PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${speech_standins})
 set_target_properties(standin_dolapi PROPERTIES OUTPUT_NAME dolapi)
+set_target_properties(standin_dolapi_partial PROPERTIES OUTPUT_NAME dolapi RUNTIME_OUTPUT_DIRECTORY ${speech_standins}/partial)
 set_target_properties(standin_nvda PROPERTIES OUTPUT_NAME nvdaControllerClient32)
 set_target_properties(standin_nvda_nocancel PROPERTIES OUTPUT_NAME nvdaControllerClient32
   RUNTIME_OUTPUT_DIRECTORY ${speech_standins}/nocancel)
@@ -49,7 +52,7 @@ tessel_gtest(speech_wine_test SOURCES wine_test.cc reader_scene_test.cc LIBS tes
   PROPERTIES RESOURCE_LOCK speech_registry TIMEOUT 300)
 target_include_directories(speech_wine_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(speech_wine_test PRIVATE advapi32)
-add_dependencies(speech_wine_test lua parlance standin_dolapi standin_nvda standin_nvda_nocancel
+add_dependencies(speech_wine_test lua parlance standin_dolapi standin_dolapi_partial standin_nvda standin_nvda_nocancel
   standin_automation_server reader_windows export_caller)
 set_tests_properties(speech_wine_test PROPERTIES FIXTURES_REQUIRED "wine;speech_server")
 

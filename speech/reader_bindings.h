@@ -3,8 +3,8 @@
 // JAWS and Window-Eyes. Every field stays none (null) when its step fails.
 #pragma once
 
-#include <windows.h>
 #include <oaidl.h>
+#include <windows.h>
 
 #include <cstdint>
 

@@ -55,7 +55,10 @@ SceneRun::SceneRun(const Scene& scene) : scene_(scene) {
   for (const char* name : {"lua.exe", "lua5.1.dll", "parlance.dll"}) copy_into(bin_folder() / name, folder);
   copy_into(standins_folder() / "export_caller.exe", folder);
   if (scene.module_as_audio) std::filesystem::copy_file(bin_folder() / "parlance.dll", folder / "audio.dll");
-  if (scene.dolapi) copy_into(standins_folder() / "dolapi.dll", folder);
+  if (scene.dolapi) {
+    copy_into(scene.dolapi_partial ? standins_folder() / "partial" / "dolapi.dll" : standins_folder() / "dolapi.dll",
+              folder);
+  }
   if (scene.nvda_client) {
     copy_into(scene.nvda_cancel ? standins_folder() / "nvdaControllerClient32.dll"
                                 : standins_folder() / "nocancel" / "nvdaControllerClient32.dll",

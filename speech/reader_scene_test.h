@@ -13,6 +13,8 @@ namespace tessel::speech {
 
 struct Scene {
   bool dolapi = true;
+  // A dolapi that lacks one of its three entry points.
+  bool dolapi_partial = false;
   bool nvda_client = true;
   bool nvda_cancel = true;
   // What DolAccess_GetSystem and nvdaController_testIfRunning answer: by

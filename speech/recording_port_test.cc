@@ -64,7 +64,9 @@ void RecordingPort::dolphin_command(const void* data, std::uint32_t byte_count, 
                    std::to_string(command));
 }
 
-void RecordingPort::dolphin_action(std::uint32_t action) { calls_.push_back("dolphin action " + std::to_string(action)); }
+void RecordingPort::dolphin_action(std::uint32_t action) {
+  calls_.push_back("dolphin action " + std::to_string(action));
+}
 
 std::int32_t RecordingPort::nvda_test_if_running() {
   calls_.push_back("nvda test_if_running");

@@ -47,7 +47,8 @@ bool Win32ReaderPort::nvda_cancel_speech() {
 bool Win32ReaderPort::jaws_window_exists() { return FindWindowA("JFWUI2", "JAWS") != nullptr; }
 
 std::optional<std::int32_t> Win32ReaderPort::jaws_probe() {
-  const AutomationArgument arguments[]{{AutomationArgument::Kind::text, ""}, {AutomationArgument::Kind::flag, nullptr, 0}};
+  const AutomationArgument arguments[]{{AutomationArgument::Kind::text, ""},
+                                       {AutomationArgument::Kind::flag, nullptr, 0}};
   return call_for_integer(bindings_.jaws_object, L"SayString", arguments, 2);
 }
 

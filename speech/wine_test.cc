@@ -48,7 +48,8 @@ Lines concat(std::initializer_list<Lines> parts) {
 
 std::pair<Lines, Lines> split_detaches(const Lines& lines) {
   std::pair<Lines, Lines> parts;
-  for (const auto& line : lines) (line.find(" detach") != std::string::npos ? parts.second : parts.first).push_back(line);
+  for (const auto& line : lines)
+    (line.find(" detach") != std::string::npos ? parts.second : parts.first).push_back(line);
   return parts;
 }
 
@@ -111,14 +112,24 @@ TEST(ParlanceModule, SelectionAmongTheReaders) {
   no_cancel.prog_ids = {jaws, window_eyes};
   no_cancel.jaws_window = true;
   no_cancel.window_eyes_window = true;
+  Scene dolphin_partial;
+  dolphin_partial.dolapi_partial = true;
+  dolphin_partial.dolphin_system = 2;
+  dolphin_partial.nvda_test = 0;
   Scene fallback = jaws_and_window_eyes;
   fallback.prog_ids = {"jfwapi", window_eyes};
 
   const std::vector<Case> cases{
-      {"Dolphin beats NVDA, whose test is not called", dolphin_and_nvda,
+      {"Dolphin beats NVDA, whose test is not called",
+       dolphin_and_nvda,
        {"dolapi GetSystem -> 2", "dolapi Command [68 00 69 00 00 00] 6 1"},
        {"dolapi GetSystem -> 2", "dolapi Action 141"}},
-      {"NVDA", nvda,
+      {"a dolapi lacking an entry point counts as not running",
+       dolphin_partial,
+       {"nvda testIfRunning -> 0", "nvda speakText \"hi\""},
+       {"nvda testIfRunning -> 0", "nvda cancelSpeech"}},
+      {"NVDA",
+       nvda,
        {"dolapi GetSystem -> 0", "nvda testIfRunning -> 0", "nvda speakText \"hi\""},
        {"dolapi GetSystem -> 0", "nvda testIfRunning -> 0", "nvda cancelSpeech"}},
       {"JAWS beats Window-Eyes", jaws_and_window_eyes,
@@ -133,7 +144,8 @@ TEST(ParlanceModule, SelectionAmongTheReaders) {
       {"the Window-Eyes window without its object", window_eyes_window_only, idle_tests, idle_tests},
       {"no reader running", Scene{}, idle_tests, idle_tests},
       {"no reader libraries and no automation server", no_readers_at_all, {}, {}},
-      {"a client without cancelSpeech: stop ends at NVDA", no_cancel,
+      {"a client without cancelSpeech: stop ends at NVDA",
+       no_cancel,
        {"dolapi GetSystem -> 0", "nvda testIfRunning -> 0", "nvda speakText \"hi\""},
        {"dolapi GetSystem -> 0", "nvda testIfRunning -> 0"}},
   };
@@ -166,8 +178,9 @@ TEST(ParlanceModule, JawsProbeAnswers) {
     EXPECT_EQ(output.status, 0) << output.err;
     // Window-Eyes has its object but no window, so nothing follows a probe
     // that says no.
-    const Lines say = c.running ? concat({idle_tests, jaws_probe, automation(jaws, "SayString", 1, "I2 0, BSTR \"hi\"")})
-                                : concat({idle_tests, jaws_probe});
+    const Lines say = c.running
+                          ? concat({idle_tests, jaws_probe, automation(jaws, "SayString", 1, "I2 0, BSTR \"hi\"")})
+                          : concat({idle_tests, jaws_probe});
     const Lines stop = c.running ? concat({idle_tests, jaws_probe, automation(jaws, "SayString", 1, "I2 1, BSTR \"\"")})
                                  : concat({idle_tests, jaws_probe});
     EXPECT_THAT(run.log_between("say", "stop"), ElementsAreArray(say));
@@ -229,8 +242,8 @@ TEST(ParlanceModule, TextsAsDolphinReceivesThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
     SceneRun run(scene);
-    const auto output = run.run_lua("open_module()\nmark(\"say\")\nnvda.say(" + std::string(c.argument) +
-                                    ")\nmark(\"end\")\n");
+    const auto output =
+        run.run_lua("open_module()\nmark(\"say\")\nnvda.say(" + std::string(c.argument) + ")\nmark(\"end\")\n");
     EXPECT_EQ(output.status, 0) << output.err;
     EXPECT_THAT(run.log_between("say", "end"), ElementsAre("dolapi GetSystem -> 1", c.command));
   }
@@ -301,20 +314,38 @@ TEST(ParlanceExports, CalledFromC) {
   // At process exit the module calls nothing: the objects are not released
   // and the libraries detach only as the process ends.
   const std::vector<Case> cases{
-      {"say(NULL) through Dolphin", dolphin, {"say-null", "hal"}, "say(NULL) = 1\r\nhalRunning = 1\r\n",
+      {"say(NULL) through Dolphin",
+       dolphin,
+       {"say-null", "hal"},
+       "say(NULL) = 1\r\nhalRunning = 1\r\n",
        {"dolapi GetSystem -> 3", "dolapi Command [00 00] 2 1", "dolapi GetSystem -> 3", "dolapi detach at exit",
         "nvda detach at exit"}},
-      {"say(NULL) through NVDA", nvda, {"say-null"}, "say(NULL) = 1\r\n",
+      {"say(NULL) through NVDA",
+       nvda,
+       {"say-null"},
+       "say(NULL) = 1\r\n",
        {"dolapi GetSystem -> 0", "nvda testIfRunning -> 0", "nvda speakText \"\"", "dolapi detach at exit",
         "nvda detach at exit"}},
-      {"say(NULL) through JAWS", jaws_scene, {"say-null"}, "say(NULL) = 1\r\n",
-       concat({jaws_created, idle_tests, automation(jaws, "SayString", 1, "I2 0, BSTR null"),
+      {"say(NULL) through JAWS",
+       jaws_scene,
+       {"say-null"},
+       "say(NULL) = 1\r\n",
+       concat({jaws_created,
+               idle_tests,
+               automation(jaws, "SayString", 1, "I2 0, BSTR null"),
                {"dolapi detach at exit", "nvda detach at exit"}})},
-      {"say(NULL) through Window-Eyes and its test", window_eyes_scene, {"say-null", "we"},
+      {"say(NULL) through Window-Eyes and its test",
+       window_eyes_scene,
+       {"say-null", "we"},
        "say(NULL) = 1\r\nwe_running = 1\r\n",
-       concat({window_eyes_created, idle_tests, automation(window_eyes, "SpeakString", 1, "BSTR null"),
+       concat({window_eyes_created,
+               idle_tests,
+               automation(window_eyes, "SpeakString", 1, "BSTR null"),
                {"dolapi detach at exit", "nvda detach at exit"}})},
-      {"the tests with no reader", no_dolapi, {"hal", "we", "say:x"}, "halRunning = 0\r\nwe_running = 0\r\nsay = 1\r\n",
+      {"the tests with no reader",
+       no_dolapi,
+       {"hal", "we", "say:x"},
+       "halRunning = 0\r\nwe_running = 0\r\nsay = 1\r\n",
        {}},
   };
   for (const auto& c : cases) {

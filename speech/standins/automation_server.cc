@@ -4,10 +4,10 @@
 // log every call with its arguments. A call asking for a result (the JAWS
 // probe) answers what PARLANCE_TEST_JAWS_PROBE says: "empty" (the default),
 // "fail", "true", "text:<t>" or a number.
-#include <windows.h>
 #include <oaidl.h>
 #include <objbase.h>
 #include <oleauto.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,8 +99,7 @@ class ReaderObject final : public IDispatch {
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
 
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
-                                          DISPID* ids) override {
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
     char name[256];
     standin_utf16(count ? names[0] : nullptr, name, sizeof name);
     standin_log("%s GetIDsOfNames %s count=%u lcid=%lu%s", prog_id_, name, count, (unsigned long)locale,
@@ -166,7 +165,7 @@ class Factory final : public IClassFactory {
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     const char* asked = IsEqualIID(iid, IID_IDispatch)  ? "IDispatch"
                         : IsEqualIID(iid, IID_IUnknown) ? "IUnknown"
-                                                         : "other";
+                                                        : "other";
     standin_log("%s CreateInstance %s%s", prog_id_, asked, outer ? " with outer" : "");
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
