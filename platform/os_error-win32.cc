@@ -47,8 +47,10 @@ ErrorKind kind_of_os_error(int code) {
 
 std::string os_error_message(int code) {
   wchar_t buffer[2048];
+  // The text in the system's default language.
+  DWORD language = MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT);
   DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                static_cast<DWORD>(code), 0, buffer, sizeof buffer / sizeof buffer[0], nullptr);
+                                static_cast<DWORD>(code), language, buffer, sizeof buffer / sizeof buffer[0], nullptr);
   if (length == 0) {
     DWORD second = GetLastError();
     return "OS Error " + std::to_string(code) + " (FormatMessageW() returned error " + std::to_string(second) +
