@@ -76,6 +76,26 @@ TEST(HashrollHook, HookModeNeedsTheExactWord) {
   }
 }
 
+// An argument that is not text ends the run after both files were written,
+// even beside the word that selects hook mode, since every argument is read
+// before any is compared. The bytes are those of a lone surrogate, which on
+// Windows reaches the program as an unpaired UTF-16 surrogate.
+TEST(HashrollHook, ArgumentThatIsNotTextEndsTheRun) {
+  const std::string not_text = "\xED\xA0\x80";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{not_text}, {"pre-commit", not_text}}) {
+    WorkingCopy copy;
+    write_file(copy / "tessel/a.txt", "alpha\n");
+    install_fake_git(copy / "bin");
+    auto run = run_builder(copy.path(), args, RunOptions{false, {{"PATH", path_to_utf8(copy / "bin")}}});
+    EXPECT_EQ(run.status, 101) << args.size();
+    EXPECT_THAT(run.err, StartsWith(main_failure("a result that had to succeed was an error: \"\\xED\\xA0\\x80\"")))
+        << run.err;
+    EXPECT_TRUE(fake_git_calls(copy / "bin").empty()) << "git was started";
+    EXPECT_EQ(run.lines.back(), "Manifest written out to '" + copy.manifest_text() + "'.");
+    EXPECT_EQ(read_file(copy.version_file()), local_date_text() + ".1");
+  }
+}
+
 TEST(HashrollHook, FailingGitAddLeavesTheManualCommandAndStatus0) {
   // Paths with spaces reach git as one argument each and are shown unquoted.
   WorkingCopy copy("work copy");

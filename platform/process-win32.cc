@@ -3,18 +3,49 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/process.h"
 #include "platform/win32_text.h"
 
 namespace tessel {
 
+// The UTF-8 of an argument, with an unpaired surrogate kept in its own
+// three-byte form: that is not valid UTF-8, so the caller can tell an
+// argument that is not text (narrow would make it U+FFFD, which is).
+static std::string argument_bytes(std::wstring_view utf16) {
+  std::string bytes;
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    char32_t c = utf16[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if (c < 0x800) {
+      bytes += static_cast<char>(0xC0 | (c >> 6));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      bytes += static_cast<char>(0xE0 | (c >> 12));
+      bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      bytes += static_cast<char>(0xF0 | (c >> 18));
+      bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return bytes;
+}
+
 std::vector<std::string> program_arguments(int, char**) {
   std::vector<std::string> arguments;
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return arguments;
-  for (int i = 0; i < count; ++i) arguments.push_back(narrow(wide[i]));
+  for (int i = 0; i < count; ++i) arguments.push_back(argument_bytes(wide[i]));
   LocalFree(wide);
   return arguments;
 }

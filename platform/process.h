@@ -10,7 +10,9 @@
 
 namespace tessel {
 
-// The program's arguments as UTF-8, the program's own name first.
+// The program's arguments as UTF-8, the program's own name first. An
+// argument that is not text stays invalid UTF-8: its own bytes on POSIX, an
+// unpaired surrogate in its three-byte form on Windows.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
 // Looks a program up along the search path (PATH) only: never in the current

@@ -25,6 +25,33 @@ static std::wstring quoted(const std::wstring& argument) {
   return line + L"\"";
 }
 
+// Whether bytes at starts the three-byte form of a surrogate code point
+// (ED A0..BF 80..BF), which is not valid UTF-8.
+static bool surrogate_form_at(const std::string& bytes, std::size_t at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  return at + 2 < bytes.size() && byte(at) == 0xED && byte(at + 1) >= 0xA0 && byte(at + 1) <= 0xBF &&
+         (byte(at + 2) & 0xC0) == 0x80;
+}
+
+// An argument's UTF-16. The three-byte form of a surrogate becomes that lone
+// surrogate, so that a test can give a program an argument that is not text.
+static std::wstring argument_utf16(const std::string& argument) {
+  std::wstring wide;
+  std::size_t at = 0;
+  while (at < argument.size()) {
+    if (surrogate_form_at(argument, at)) {
+      wide += static_cast<wchar_t>(0xD000 | ((argument[at + 1] & 0x3F) << 6) | (argument[at + 2] & 0x3F));
+      at += 3;
+      continue;
+    }
+    std::size_t end = at + 1;
+    while (end < argument.size() && !surrogate_form_at(argument, end)) ++end;
+    wide += widen(std::string_view(argument).substr(at, end - at));
+    at = end;
+  }
+  return wide;
+}
+
 static HANDLE inheritable(const Path& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
   HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &security, disposition,
@@ -40,7 +67,7 @@ ProcessOutput run_captured(const Path& program, const std::vector<std::string>& 
   Path err_path = capture / "err";
   write_file(capture / "in", "");
   std::wstring line = quoted(program.native());
-  for (const auto& arg : args) line += L" " + quoted(widen(arg));
+  for (const auto& arg : args) line += L" " + quoted(argument_utf16(arg));
 
   // The child's environment: ours with the requested changes.
   std::map<std::wstring, std::wstring> variables;
