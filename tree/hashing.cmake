@@ -10,14 +10,6 @@ target_sources(tessel_tree PRIVATE
   tree_walk.cc
   worker_pool.cc)
 
-# The 32-bit Windows build would otherwise do its floating-point arithmetic on
-# the x87 unit, with more precision than a double holds between steps: the
-# hashing bar's percentage, cells and time left must be computed in doubles,
-# and the x87 result can round the other way ("28s" where doubles give "29s").
-if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
-  target_compile_options(tessel_tree PRIVATE -msse2 -mfpmath=sse)
-endif()
-
 # BLAKE2b comes from libgcrypt: natively through pkg-config, for Windows the
 # static libraries of the mingw package (with gpg-error and Winsock, which
 # libgcrypt's static form needs).
