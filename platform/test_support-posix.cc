@@ -14,11 +14,23 @@ namespace tessel::testing {
 
 bool can_run_unprivileged() { return geteuid() == 0; }
 
-ProcessOutput run_captured(const Path& program, const std::vector<std::string>& args, const Path& folder,
+ProcessOutput run_captured(const Path& given_program, const std::vector<std::string>& args, const Path& folder,
                            const RunOptions& options) {
   ScratchFolder capture;
   Path out_path = capture / "out";
   Path err_path = capture / "err";
+  // The build tree may lie where an unprivileged user cannot reach (below
+  // /root, say), so such a child runs a copy from the temporary folder.
+  Path program = given_program;
+  if (options.unprivileged) {
+    namespace fs = std::filesystem;
+    fs::permissions(capture.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    program = capture.path() / given_program.filename();
+    fs::copy_file(given_program, program);
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+  }
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {

@@ -34,7 +34,10 @@ tessel_gtest(hashing_test
 # The whole tree hashing in a real process, over small trees and over a tree
 # with links made natively (so also host-side links under Wine) by a fixture
 # step before the tests.
-set(TESSEL_HASHING_FIXTURE "${CMAKE_CURRENT_BINARY_DIR}/hashing_fixture")
+# In the temporary folder, not the build tree: the tests walk it as an
+# unprivileged user, who may not reach a build tree below /root.
+string(MD5 build_id "${CMAKE_CURRENT_BINARY_DIR}")
+set(TESSEL_HASHING_FIXTURE "/tmp/tessel-hashing-fixture-${build_id}")
 add_test(NAME hashing.fixture.setup
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/hashing_fixture.sh setup ${TESSEL_HASHING_FIXTURE})
 add_test(NAME hashing.fixture.cleanup
