@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "manifest_builder/package_paths.h"
-#include "manifest_builder/unicode_text.h"
+#include "platform/utf8.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "report/failure.h"

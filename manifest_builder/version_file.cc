@@ -6,6 +6,7 @@
 #include "manifest_builder/package_paths.h"
 #include "manifest_builder/replace_file.h"
 #include "manifest_builder/unicode_text.h"
+#include "platform/utf8.h"
 #include "platform/files.h"
 #include "report/failure.h"
 #include "report/output.h"
