@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "manifest_builder/package_paths.h"
-#include "platform/utf8.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/utf8.h"
 #include "report/failure.h"
 
 namespace tessel {
