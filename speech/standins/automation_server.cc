@@ -70,13 +70,15 @@ HRESULT probe_answer(VARIANT* result) {
   return S_OK;
 }
 
-class ReaderObject final : public IDispatch {
+// IUnknown for an object that offers one interface besides IUnknown: counts
+// references, logs its release ("<ProgID><what> released") and keeps the
+// server's count of live objects.
+template <class Interface>
+class CountedObject : public Interface {
  public:
-  explicit ReaderObject(const char* prog_id) : prog_id_(prog_id) { InterlockedIncrement(&live_objects); }
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
-      *out = static_cast<IDispatch*>(this);
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, interface_id_)) {
+      *out = static_cast<Interface*>(this);
       AddRef();
       return S_OK;
     }
@@ -87,12 +89,31 @@ class ReaderObject final : public IDispatch {
   ULONG STDMETHODCALLTYPE Release() override {
     const ULONG left = InterlockedDecrement(&references_);
     if (left == 0) {
-      standin_log("%s released", prog_id_);
+      standin_log("%s%s released", prog_id_, what_);
       InterlockedDecrement(&live_objects);
       delete this;
     }
     return left;
   }
+
+ protected:
+  CountedObject(const char* prog_id, const char* what, const IID& interface_id)
+      : prog_id_(prog_id), what_(what), interface_id_(interface_id) {
+    InterlockedIncrement(&live_objects);
+  }
+  virtual ~CountedObject() = default;
+  const char* prog_id_;
+
+ private:
+  const char* what_;
+  const IID& interface_id_;
+  LONG references_ = 1;
+};
+
+class ReaderObject final : public CountedObject<IDispatch> {
+ public:
+  explicit ReaderObject(const char* prog_id) : CountedObject(prog_id, "", IID_IDispatch) {}
+
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     *count = 0;
     return S_OK;
@@ -134,34 +155,13 @@ class ReaderObject final : public IDispatch {
   }
 
  private:
-  ~ReaderObject() = default;
-  const char* prog_id_;
-  LONG references_ = 1;
+  ~ReaderObject() override = default;
 };
 
-class Factory final : public IClassFactory {
+class Factory final : public CountedObject<IClassFactory> {
  public:
-  explicit Factory(const char* prog_id) : prog_id_(prog_id) { InterlockedIncrement(&live_objects); }
+  explicit Factory(const char* prog_id) : CountedObject(prog_id, " factory", IID_IClassFactory) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-      *out = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = InterlockedDecrement(&references_);
-    if (left == 0) {
-      standin_log("%s factory released", prog_id_);
-      InterlockedDecrement(&live_objects);
-      delete this;
-    }
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     const char* asked = IsEqualIID(iid, IID_IDispatch)  ? "IDispatch"
                         : IsEqualIID(iid, IID_IUnknown) ? "IUnknown"
@@ -184,9 +184,7 @@ class Factory final : public IClassFactory {
   }
 
  private:
-  ~Factory() = default;
-  const char* prog_id_;
-  LONG references_ = 1;
+  ~Factory() override = default;
 };
 
 bool set_value(HKEY root, const std::string& key, const char* name, const std::string& value) {
