@@ -3,7 +3,7 @@
 #include <limits>
 #include <vector>
 
-#include "manifest_builder/unicode_text.h"
+#include "platform/unicode_text.h"
 #include "report/failure.h"
 
 namespace tessel {

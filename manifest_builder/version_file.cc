@@ -5,7 +5,7 @@
 #include "manifest_builder/pack_version.h"
 #include "manifest_builder/package_paths.h"
 #include "manifest_builder/replace_file.h"
-#include "manifest_builder/unicode_text.h"
+#include "platform/unicode_text.h"
 #include "platform/utf8.h"
 #include "platform/files.h"
 #include "report/failure.h"

@@ -35,7 +35,7 @@ constexpr std::string_view invalid_code_point = "invalid unicode code point";
 constexpr int end_of_stream = -1;
 constexpr int read_failed = -2;
 
-bool is_white_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_json_white_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 int hex_value(int c) {
@@ -310,7 +310,7 @@ class Reader {
   int skip_white_space() {
     int c;
     do c = next();
-    while (is_white_space(c));
+    while (is_json_white_space(c));
     return c;
   }
 

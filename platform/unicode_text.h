@@ -1,4 +1,4 @@
-// White-space trimming for texts the builder reads.
+// White-space trimming for the texts the programs read (version file, ignore lists).
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "manifest_builder/unicode_text.h"
+#include "platform/unicode_text.h"
 
 #include <gtest/gtest.h>
 
