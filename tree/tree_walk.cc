@@ -1,7 +1,8 @@
 #include "tree/tree_walk.h"
 
-#include <algorithm>
 #include <utility>
+
+#include "tree/walk_loop.h"
 
 namespace tessel {
 
@@ -16,17 +17,11 @@ WalkStep TreeWalk::start() {
 }
 
 // Every folder is compared by identity with the folders open on the walk's
-// path before it is entered, not only those reached through a link: Wine
-// shows a host-side link to a folder as an ordinary folder whose reparse tag
-// cannot be told apart, and on a real file system an ordinary folder never
-// equals one of its ancestors, so this catches every loop and changes nothing
-// else.
+// path before it is entered (see closes_loop).
 WalkStep TreeWalk::enter_folder(Path path, int depth) {
   auto identity = file_identity(path);
   if (!identity) return WalkProblem{std::nullopt};
-  bool loops =
-      std::any_of(open_.rbegin(), open_.rend(), [&](const OpenFolder& folder) { return folder.identity == *identity; });
-  if (loops) return WalkProblem{std::move(path)};
+  if (closes_loop(open_, *identity)) return WalkProblem{std::move(path)};
   OpenFolder folder{path, *identity, depth, std::nullopt, false};
   // A folder at the depth limit is never read, so a failure to list it would
   // never be reported: it is not opened at all.
