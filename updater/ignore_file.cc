@@ -17,9 +17,7 @@ std::string_view trim_leading_white_space(std::string_view text) {
   return text.substr(static_cast<std::size_t>(trimmed.data() - text.data()));
 }
 
-bool ends_with_separator(std::string_view text) {
-  return !text.empty() && (text.back() == '/' || text.back() == '\\');
-}
+bool ends_with_separator(std::string_view text) { return !text.empty() && (text.back() == '/' || text.back() == '\\'); }
 
 // The folder's path text and the line joined by exactly one separator: a
 // trailing separator of the folder and a leading "/" of the line fold into
@@ -109,7 +107,8 @@ bool IgnoreFile::excludes(const Path& full_path, bool is_folder) const {
   const std::u32string text = code_points(path_to_utf8(full_path));
   bool excluded = false;
   for (const IgnoreRule& rule : rules) {
-    bool applies = rule.dir_only && !is_folder ? rule.negated : rule.pattern.matches(text, rule.anchored) != rule.negated;
+    bool applies =
+        rule.dir_only && !is_folder ? rule.negated : rule.pattern.matches(text, rule.anchored) != rule.negated;
     if (applies) excluded = !rule.negated;
   }
   return excluded;

@@ -28,14 +28,8 @@ TEST(IgnoreListLines, SplitAtLineFeedsDroppingOneCarriageReturn) {
     std::vector<std::string_view> lines;
   };
   const std::vector<Case> cases{
-      {"", {}},
-      {"a", {"a"}},
-      {"a\n", {"a"}},
-      {"a\r\nb", {"a", "b"}},
-      {"a\rb\n", {"a\rb"}},
-      {"a\r", {"a"}},
-      {"a\r\r\n", {"a\r"}},
-      {"\n\n", {"", ""}},
+      {"", {}},       {"a", {"a"}},         {"a\n", {"a"}},     {"a\r\nb", {"a", "b"}}, {"a\rb\n", {"a\rb"}},
+      {"a\r", {"a"}}, {"a\r\r\n", {"a\r"}}, {"\n\n", {"", ""}},
   };
   for (const auto& c : cases) EXPECT_EQ(list_lines(c.text), c.lines) << c.text;
 }
@@ -75,9 +69,9 @@ TEST(IgnoreRule, ParsesLinesByTheFormat) {
       {"*", "*"},
       {"**", "**"},
       {"**/cache", "{root}/**/cache", true},
-      {"a\\b", "*a\\b"},                                 // "\" anchors nothing
-      {"data /", "*data ", false, false, true},          // trimmed before the "/" goes
-      {"\xEF\xBB\xBF*.txt", "*\xEF\xBB\xBF*.txt"},       // a byte-order mark is no white space
+      {"a\\b", "*a\\b"},                            // "\" anchors nothing
+      {"data /", "*data ", false, false, true},     // trimmed before the "/" goes
+      {"\xEF\xBB\xBF*.txt", "*\xEF\xBB\xBF*.txt"},  // a byte-order mark is no white space
       {"***", std::nullopt},
       {"a**", std::nullopt},
       {"[", std::nullopt},
@@ -130,23 +124,45 @@ void expect_excludes(const std::vector<ExcludesCase>& cases) {
 TEST(IgnoreFile, TheLastRuleThatAppliesDecides) {
   expect_excludes({
       {mush, {}, {{"a", false, false}, {"d", true, false}}},
-      {mush, {"*.txt", "!keep.txt"}, {{"a.txt", false, false}, {"keep.txt", false, true}, {"d/keep.txt", false, true},
-                                      {"keep.txt.bak", false, false}, {"a.log", false, false}}},
-      {mush, {"worlds/"}, {{"worlds", true, true}, {"worlds", false, false}, {"oldworlds", true, true},
-                           {"d/worlds", true, true}, {"worlds/x", true, false}}},
-      {mush, {"/worlds"}, {{"worlds", false, true}, {"worlds", true, true}, {"d/worlds", true, false},
-                           {"worldsx", false, false}, {"worlds/x", false, false}}},
+      {mush,
+       {"*.txt", "!keep.txt"},
+       {{"a.txt", false, false},
+        {"keep.txt", false, true},
+        {"d/keep.txt", false, true},
+        {"keep.txt.bak", false, false},
+        {"a.log", false, false}}},
+      {mush,
+       {"worlds/"},
+       {{"worlds", true, true},
+        {"worlds", false, false},
+        {"oldworlds", true, true},
+        {"d/worlds", true, true},
+        {"worlds/x", true, false}}},
+      {mush,
+       {"/worlds"},
+       {{"worlds", false, true},
+        {"worlds", true, true},
+        {"d/worlds", true, false},
+        {"worldsx", false, false},
+        {"worlds/x", false, false}}},
       {mush, {"/worlds/"}, {{"worlds", false, false}, {"worlds", true, true}}},
-      {mush, {"worlds/x.mcl"}, {{"worlds/x.mcl", false, true}, {"worlds/y.mcl", false, false},
-                                {"d/worlds/x.mcl", false, false}}},
+      {mush,
+       {"worlds/x.mcl"},
+       {{"worlds/x.mcl", false, true}, {"worlds/y.mcl", false, false}, {"d/worlds/x.mcl", false, false}}},
       {mush, {"d/*.txt"}, {{"d/a.txt", false, true}, {"d/e/a.txt", false, false}}},
       {mush, {"*.txt"}, {{"d/e/a.txt", false, true}}},
-      {mush, {"log"}, {{"changelog", false, true}, {"catalog", true, true}, {"d/x.log", false, true},
-                       {"logs", false, false}}},
+      {mush,
+       {"log"},
+       {{"changelog", false, true}, {"catalog", true, true}, {"d/x.log", false, true}, {"logs", false, false}}},
       {mush, {"*.LOG"}, {{"a.log", false, true}, {"A.Log", false, true}}},
       {mush, {"*.\xC3\xA9"}, {{"a.\xC3\xA9", false, true}, {"a.\xC3\x89", false, false}}},
-      {mush, {"*", "!data/"}, {{"x", false, false}, {"data", true, true}, {"mydata", true, true},
-                               {"other", true, false}, {"data", false, false}}},
+      {mush,
+       {"*", "!data/"},
+       {{"x", false, false},
+        {"data", true, true},
+        {"mydata", true, true},
+        {"other", true, false},
+        {"data", false, false}}},
       {mush, {"/"}, {{"d", true, true}, {"f", false, false}, {"d/e", true, true}}},
       {mush, {"*"}, {{"f", false, true}, {"d", true, true}}},
       {mush, {"**"}, {{"f", false, true}, {"d/e", true, true}}},

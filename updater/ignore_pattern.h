@@ -32,8 +32,8 @@ struct PatternToken {
     bool is_range;
   };
   Kind kind;
-  char32_t character = 0;       // literal
-  bool negated = false;         // set
+  char32_t character = 0;            // literal
+  bool negated = false;              // set
   std::vector<Member> members = {};  // set
 };
 

@@ -23,7 +23,7 @@ TEST(IgnorePattern, MatchesByTheTable) {
       {"abc", "abc", false, true},
       {"abc", "abd", false, false},
       {"abc", "ABC", false, true},
-      {"\xC3\xA9", "\xC3\xA9", false, true},  // é
+      {"\xC3\xA9", "\xC3\xA9", false, true},   // é
       {"\xC3\xA9", "\xC3\x89", false, false},  // é against É
       {"a/b", "a\\b", false, true},
       {"a\\b", "a/b", true, true},
@@ -96,8 +96,8 @@ TEST(IgnorePattern, MatchesByTheTable) {
 }
 
 TEST(IgnorePattern, InvalidTexts) {
-  for (std::string text : {"***", "a***", "a**", "**a", "a**/b", "x/**b", "*a**", "[", "a[", "[]", "[a", "[ab",
-                           "[!", "[!a", "[!]", "[!ab", "x/[y"}) {
+  for (std::string text : {"***", "a***", "a**", "**a", "a**/b", "x/**b", "*a**", "[", "a[", "[]", "[a", "[ab", "[!",
+                           "[!a", "[!]", "[!ab", "x/[y"}) {
     EXPECT_FALSE(Pattern::compile(text)) << text;
   }
   for (std::string text : {"", "**", "a/**", "**/a", "a/**/b", "a\\**\\b", "/**", "[a]", "[]]", "[!a]", "[!]]", "]",

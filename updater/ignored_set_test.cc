@@ -101,9 +101,9 @@ void expect_snapshot_follows(const Probed& probed, const std::vector<std::string
 }
 
 const std::vector<std::string> tree_files = {
-    "a.log",      "a.txt",         "keep.txt",      "changelog",     "catalog",     "readme",
-    "worlds/x.mcl", "worlds/y.mcl", "oldworlds/z.mcl", "data/d.txt", "data/keep.txt", "sub/worlds/w.mcl",
-    "sub/b.log",  "docs/worlds",   ".git/config",   "sub/.git/HEAD", ".GIT/x",
+    "a.log",        "a.txt",        "keep.txt",        "changelog",     "catalog",       "readme",
+    "worlds/x.mcl", "worlds/y.mcl", "oldworlds/z.mcl", "data/d.txt",    "data/keep.txt", "sub/worlds/w.mcl",
+    "sub/b.log",    "docs/worlds",  ".git/config",     "sub/.git/HEAD", ".GIT/x",
 };
 
 struct FolderCase {
@@ -144,9 +144,14 @@ TEST(IgnoredSet, WorkingFoldersByTheirLists) {
       {"! alone", "!\n", std::nullopt, git},
       {"invalid lines dropped, the rest work", "***\r\na**\r\n*.log\r\n", std::nullopt,
        with_git({"a.log", "sub/b.log"})},
-      {"a byte-order mark stays part of the first line", "\xEF\xBB\xBF*.log\n*.txt\n", std::nullopt,
-       with_git({"\xEF\xBB\xBF" "bom.log", "a.txt", "keep.txt", "data/d.txt", "data/keep.txt"}),
-       {"\xEF\xBB\xBF" "bom.log"}},
+      {"a byte-order mark stays part of the first line",
+       "\xEF\xBB\xBF*.log\n*.txt\n",
+       std::nullopt,
+       with_git({"\xEF\xBB\xBF"
+                 "bom.log",
+                 "a.txt", "keep.txt", "data/d.txt", "data/keep.txt"}),
+       {"\xEF\xBB\xBF"
+        "bom.log"}},
   };
   for (const auto& c : cases) {
     ScratchFolder scratch;
@@ -196,7 +201,8 @@ void expect_failure(const Probed& probed, const std::string& text_start, const s
   EXPECT_EQ(probed.err.rfind(report_start(text_start), 0), 0u) << shown << "\n" << probed.err;
   EXPECT_NE(probed.err.find("\nnote: Run with `TESSEL_BACKTRACE=1` environment variable to display a backtrace.\n"),
             std::string::npos)
-      << shown << "\n" << probed.err;
+      << shown << "\n"
+      << probed.err;
 }
 
 TEST(IgnoredSet, ListsThatCannotBeReadEndTheRun) {
