@@ -103,7 +103,7 @@ void expect_snapshot_follows(const Probed& probed, const std::vector<std::string
 const std::vector<std::string> tree_files = {
     "a.log",        "a.txt",        "keep.txt",        "changelog",     "catalog",       "readme",
     "worlds/x.mcl", "worlds/y.mcl", "oldworlds/z.mcl", "data/d.txt",    "data/keep.txt", "sub/worlds/w.mcl",
-    "sub/b.log",    "docs/worlds",  ".git/config",     "sub/.git/HEAD", ".GIT/x",
+    "sub/b.log",    "docs/worlds",  ".git/config",     "sub/.git/HEAD",
 };
 
 struct FolderCase {
@@ -120,7 +120,7 @@ TEST(IgnoredSet, WorkingFoldersByTheirLists) {
     names.insert(git.begin(), git.end());
     return names;
   };
-  const std::vector<FolderCase> cases{
+  std::vector<FolderCase> cases{
       {"no list: not even .git", std::nullopt, std::nullopt, {}},
       {"one empty list", "", std::nullopt, git},
       {"blank and invalid lines only", " \n\t\r\n***\na**\n", std::nullopt, git},
@@ -135,12 +135,12 @@ TEST(IgnoredSet, WorkingFoldersByTheirLists) {
       {"*.LOG", "*.LOG\n", std::nullopt, with_git({"a.log", "sub/b.log"})},
       {"*.txt then !keep.txt", "*.txt\n!keep.txt\n", std::nullopt, with_git({"keep.txt", "data/keep.txt"})},
       {"!data/ after *", "*\n!data/\n", std::nullopt, with_git({"data"})},
-      {"/ alone", "/\n", std::nullopt, {".GIT", ".git", "data", "docs", "oldworlds", "sub", "worlds"}},
+      {"/ alone", "/\n", std::nullopt, {".git", "data", "docs", "oldworlds", "sub", "worlds"}},
       {"* alone",
        "*\n",
        std::nullopt,
-       {".GIT", ".git", "a.log", "a.txt", "catalog", "changelog", "data", "docs", "keep.txt", "oldworlds", "readme",
-        "sub", "worlds", standard_list}},
+       {".git", "a.log", "a.txt", "catalog", "changelog", "data", "docs", "keep.txt", "oldworlds", "readme", "sub",
+        "worlds", standard_list}},
       {"! alone", "!\n", std::nullopt, git},
       {"invalid lines dropped, the rest work", "***\r\na**\r\n*.log\r\n", std::nullopt,
        with_git({"a.log", "sub/b.log"})},
@@ -153,6 +153,10 @@ TEST(IgnoredSet, WorkingFoldersByTheirLists) {
        {"\xEF\xBB\xBF"
         "bom.log"}},
   };
+#ifndef _WIN32
+  // Where letter case tells names apart, ".GIT" is a name like any other.
+  cases.push_back({".GIT is not .git", "", std::nullopt, git, {".GIT/x"}});
+#endif
   for (const auto& c : cases) {
     ScratchFolder scratch;
     Path folder = scratch / "mush";
