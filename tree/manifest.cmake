@@ -17,7 +17,8 @@ target_compile_definitions(manifest_test PRIVATE TESSEL_SHARED_TESTDATA="${tesse
 # libstdc++. The fuzzer is built on Linux only.
 if(TESSEL_FUZZ)
   add_executable(manifest_fuzz manifest_fuzz.cc manifest_text.cc manifest_error.cc manifest_number.cc manifest_reader.cc
-    ${PROJECT_SOURCE_DIR}/report/io_error.cc ${PROJECT_SOURCE_DIR}/platform/os_error-posix.cc)
+    ${PROJECT_SOURCE_DIR}/report/io_error.cc ${PROJECT_SOURCE_DIR}/platform/os_error-posix.cc
+    ${PROJECT_SOURCE_DIR}/platform/utf8.cc)
   target_include_directories(manifest_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(manifest_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
     -fno-omit-frame-pointer)
