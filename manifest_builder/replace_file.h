@@ -7,7 +7,7 @@
 
 #include "platform/expected.h"
 #include "platform/path.h"
-#include "report/io_error.h"
+#include "platform/io_error.h"
 
 namespace tessel {
 
