@@ -121,11 +121,18 @@ std::vector<std::vector<std::string>> fake_git_calls(const Path& folder) {
   return calls;
 }
 
+std::vector<std::string> fake_git_staged(const Path& folder) {
+  std::vector<std::string> contents;
+  std::ifstream log(folder / "git-staged.txt", std::ios::binary);
+  for (std::string line; std::getline(log, line);) contents.push_back(line);
+  return contents;
+}
+
 std::string folder_in_the_way_description() {
 #ifdef _WIN32
   return "permission denied";
 #else
-  return "other os error";
+  return "entity already exists";
 #endif
 }
 
