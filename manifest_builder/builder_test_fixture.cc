@@ -128,14 +128,6 @@ std::vector<std::string> fake_git_staged(const Path& folder) {
   return contents;
 }
 
-std::string folder_in_the_way_description() {
-#ifdef _WIN32
-  return "permission denied";
-#else
-  return "entity already exists";
-#endif
-}
-
 char search_path_separator() {
 #ifdef _WIN32
   return ';';

@@ -67,10 +67,6 @@ std::vector<std::vector<std::string>> fake_git_calls(const Path& folder);
 // The content of each file that the fake git in folder was given, in order.
 std::vector<std::string> fake_git_staged(const Path& folder);
 
-// The short description of the error that creating a new file gives when a
-// folder of that name is in the way.
-std::string folder_in_the_way_description();
-
 // The search path variable's list separator.
 char search_path_separator();
 
