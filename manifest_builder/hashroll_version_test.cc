@@ -130,6 +130,26 @@ TEST(HashrollVersion, FailedStampWriteKeepsTheOldStamp) {
   EXPECT_FALSE(std::filesystem::exists(copy / "tessel/tessel.ver.tmp"));
 }
 
+// A leftover new stamp that cannot be removed would be hashed into the
+// manifest, so the run ends before anything is hashed or written.
+TEST(HashrollVersion, LeftoverStampThatCannotBeRemovedEndsTheRunFirst) {
+  if (!can_run_unprivileged()) GTEST_SKIP() << "needs root to run hashroll as an unprivileged user";
+  WorkingCopy copy;
+  write_file(copy / "tessel/a.txt", "alpha\n");
+  write_file(copy.version_file(), "2018.3.9.4");
+  write_file(copy / "tessel/tessel.ver.tmp", "half a stamp");
+  write_file(copy.manifest(), "the old manifest");
+  std::filesystem::permissions(copy.path(), std::filesystem::perms::all);
+  auto run = run_builder(copy.path(), {}, RunOptions{true, {}});
+  EXPECT_EQ(run.status, 101);
+  EXPECT_THAT(run.err, StartsWith(main_failure("Can't remove " + path_to_utf8(copy / "tessel/tessel.ver.tmp") +
+                                               ", left by an earlier run: permission denied")))
+      << run.err;
+  EXPECT_FALSE(run.bar_drawn);
+  EXPECT_EQ(read_file(copy.manifest()), "the old manifest");
+  EXPECT_EQ(read_file(copy.version_file()), "2018.3.9.4");
+}
+
 // A package folder that is a link to a folder on another file system: the new
 // stamp is written beside the old one there, so it can take the old one's
 // place; every run creates or advances it, hook mode stages the advanced
