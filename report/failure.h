@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "platform/expected.h"
-#include "report/io_error.h"
+#include "platform/io_error.h"
 
 namespace tessel {
 
