@@ -12,12 +12,6 @@ namespace tessel {
 OsResult<void> StandardOutputBar::write(std::string_view text) { return write_stream(StdStream::out, text); }
 OsResult<void> StandardOutputBar::flush() { return {}; }
 
-MonotonicClock steady_clock_reading() {
-  return [] {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
-  };
-}
-
 namespace {
 
 constexpr char tick_characters[] = {'\\', '|', '/', '-'};
@@ -33,8 +27,8 @@ std::string fixed(double value, const char* format) {
 // way and change the time left shown ("28s" in place of "29s").
 std::string time_left(const BarState& state, std::chrono::nanoseconds elapsed) {
   std::int64_t nanoseconds = std::max<std::int64_t>(elapsed.count(), 1);
-  double seconds = static_cast<double>(nanoseconds / 1'000'000'000) +
-                   static_cast<double>(nanoseconds % 1'000'000'000) / 1e9;
+  double seconds =
+      static_cast<double>(nanoseconds / 1'000'000'000) + static_cast<double>(nanoseconds % 1'000'000'000) / 1e9;
   double rate = static_cast<double>(state.current) / seconds;
   double left = (1.0 / rate) * static_cast<double>(state.total - state.current);
   if (left < 60.0) return fixed(left, "%.0f") + "s";
