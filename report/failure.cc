@@ -89,7 +89,8 @@ std::string thread_name() { return thread_has_name ? std::string(current_thread_
 std::string report_first_line(std::string_view thread, std::string_view failure_text,
                               const std::source_location& location) {
   return "thread '" + std::string(thread) + "' panicked at '" + std::string(failure_text) + "', " +
-         location.file_name() + ":" + std::to_string(location.line()) + ":" + std::to_string(location.column()) + "\n";
+         location.file_name() + ":" + std::to_string(location.line()) + ":" + std::to_string(location.column()) +
+         "\n";
 }
 
 std::string note_line(Program program) {
@@ -113,11 +114,12 @@ void fail(std::string_view failure_text, std::source_location location) { raise(
 void end_after_reported_failure() { throw FailureRaised{}; }
 
 void result_check_failed(std::string_view fixed_text, const std::string& diagnostic) {
-  std::string text =
-      fixed_text.empty() ? std::string("a result that had to succeed was an error") : std::string(fixed_text);
+  std::string text = fixed_text.empty() ? std::string("a result that had to succeed was an error") : std::string(fixed_text);
   raise(text + ": " + diagnostic, std::source_location::current());
 }
 
-void value_check_failed() { raise("a value that had to be present was absent", std::source_location::current()); }
+void value_check_failed() {
+  raise("a value that had to be present was absent", std::source_location::current());
+}
 
 }  // namespace tessel

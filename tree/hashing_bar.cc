@@ -27,8 +27,8 @@ std::string fixed(double value, const char* format) {
 // way and change the time left shown ("28s" in place of "29s").
 std::string time_left(const BarState& state, std::chrono::nanoseconds elapsed) {
   std::int64_t nanoseconds = std::max<std::int64_t>(elapsed.count(), 1);
-  double seconds =
-      static_cast<double>(nanoseconds / 1'000'000'000) + static_cast<double>(nanoseconds % 1'000'000'000) / 1e9;
+  double seconds = static_cast<double>(nanoseconds / 1'000'000'000) +
+                   static_cast<double>(nanoseconds % 1'000'000'000) / 1e9;
   double rate = static_cast<double>(state.current) / seconds;
   double left = (1.0 / rate) * static_cast<double>(state.total - state.current);
   if (left < 60.0) return fixed(left, "%.0f") + "s";
