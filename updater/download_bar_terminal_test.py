@@ -48,7 +48,9 @@ SCENARIOS = {
     # At 40 columns the long line takes 3 rows and the short one 2.
     "wide": (40, 0, LONG + CLEAR + "\x1b[A\x1b[2K" * 2 + SHORT + CLEAR + "\x1b[A\x1b[2K" + DONE2, ""),
 }
-# The screen each leaves, wrapped rows joined, blank rows dropped.
+# The screen each leaves, blank rows dropped. A terminal wraps a long line
+# softly and tmux joins its rows again; Wine's console breaks it into rows of
+# their own, so the rows are compared as one text.
 SCREENS = {
     "complete": [DONE3],
     "empty": [DONE0],
@@ -130,12 +132,14 @@ for scenario, (columns, status, err, out) in SCENARIOS.items():
 
     got_status, screen = screen_in_tmux(args, columns)
     check(got_status == status, "%s in tmux: exit status %r" % (scenario, got_status))
+    shown = "".join(screen)
     if scenario == "fail":
-        check(len(screen) == 2 and screen[0].startswith(REPORT) and screen[1].startswith("note: "),
+        # The report whole, and nothing of the bar above it.
+        check(shown.startswith(REPORT) and screen[-1].startswith("note: "),
               "%s in tmux: screen %r" % (scenario, screen))
     else:
-        expected = [line.rstrip("\n") for line in SCREENS[scenario]]
-        check(screen == expected, "%s in tmux: expected %r, got %r" % (scenario, expected, screen))
+        expected = "".join(line.rstrip("\n") for line in SCREENS[scenario])
+        check(shown == expected, "%s in tmux: expected %r, got %r" % (scenario, expected, screen))
 
     # Standard error a file: nothing written there, standard output the same.
     if scenario != "fail":
