@@ -12,12 +12,6 @@ namespace tessel {
 OsResult<void> StandardOutputBar::write(std::string_view text) { return write_stream(StdStream::out, text); }
 OsResult<void> StandardOutputBar::flush() { return {}; }
 
-MonotonicClock steady_clock_reading() {
-  return [] {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
-  };
-}
-
 namespace {
 
 constexpr char tick_characters[] = {'\\', '|', '/', '-'};

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/os_error.h"
 
 namespace tessel {
@@ -27,10 +28,6 @@ class StandardOutputBar : public BarOutput {
   OsResult<void> write(std::string_view text) override;
   OsResult<void> flush() override;
 };
-
-// Readings of a monotonic clock, as time since any fixed moment.
-using MonotonicClock = std::function<std::chrono::nanoseconds()>;
-MonotonicClock steady_clock_reading();
 
 inline constexpr std::size_t hashing_bar_width = 80;
 
