@@ -37,7 +37,8 @@ TEST(UpdaterWorkingFolder, MarkersDecideTheTest) {
     EXPECT_EQ(run.err, "") << c.name;
     // The wrong folder is left untouched.
     std::size_t entries = 0;
-    for (auto it = std::filesystem::directory_iterator(folder.path()); it != std::filesystem::directory_iterator(); ++it)
+    for (auto it = std::filesystem::directory_iterator(folder.path()); it != std::filesystem::directory_iterator();
+         ++it)
       ++entries;
     EXPECT_EQ(entries, c.folders.size() + c.files.size()) << c.name;
   }
