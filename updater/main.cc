@@ -5,6 +5,7 @@
 #include "updater/change_detection.h"
 #include "updater/fetch_manifest.h"
 #include "updater/http_client.h"
+#include "updater/ignored_set.h"
 #include "updater/own_executable.h"
 #include "updater/working_folder.h"
 
@@ -25,7 +26,7 @@ static int run_update() {
   if (!manifest) return 0;
   print_line("Done.");
 
-  IgnoredSet ignored = IgnoredSet{};
+  IgnoredSet ignored = build_ignored_set(working_folder);
 
   print_line("Taking a snapshot of how files look now...");
   LocalSnapshot snapshot = hash_tree(working_folder, ignored);
