@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/test_support.h"
@@ -76,6 +77,16 @@ struct ExclusiveHold::State {};
 ExclusiveHold::ExclusiveHold(const Path&) {}
 ExclusiveHold::~ExclusiveHold() = default;
 bool ExclusiveHold::exclusive() const { return false; }
+
+UnlistableFolder::UnlistableFolder(const Path& folder) : folder_(folder) {
+  std::error_code error;
+  std::filesystem::permissions(folder, std::filesystem::perms::none, error);
+  unlistable_ = !error;
+}
+UnlistableFolder::~UnlistableFolder() {
+  std::error_code error;
+  std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, error);
+}
 
 }  // namespace tessel::testing
 
