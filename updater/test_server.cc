@@ -70,8 +70,15 @@ TestServer::TestServer(ServerOptions options)
 
 TestServer::~TestServer() {
   write_file(state_ / "stop", "");
-  process_.reset();
+  // The server notes that it saw the stop before it ends. Under Wine the
+  // handle of a host program ends at once, so without this wait the state
+  // folder, stop file and all, would go before the server saw it, and the
+  // server would run on, holding the test's output streams open.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   std::error_code error;
+  while (!std::filesystem::exists(state_ / "stopped", error) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  process_.reset();
   std::filesystem::remove_all(state_, error);
 }
 

@@ -215,7 +215,9 @@ def main():
 
     authority = make_authority("ca", "tessel test CA")
     openssl("x509", "-in", authority[1], "-outform", "DER", "-out", os.path.join(STATE, "ca.der"))
-    names = "IP:127.0.0.1,DNS:localhost"
+    # Wine's WinHTTP checks the host against the certificate's DNS names
+    # only, an address included, so 127.0.0.1 is named both ways.
+    names = "IP:127.0.0.1,DNS:127.0.0.1,DNS:localhost"
     if options.certificate == "untrusted":
         authority = make_authority("other-ca", "tessel untrusted CA")
     elif options.certificate == "wrong-host":
