@@ -6,9 +6,9 @@ target_sources(tessel_tree PRIVATE
   hash_tree.cc
   hashing_bar.cc
   hashing_job.cc
+  hashing_queue.cc
   relative_name.cc
-  tree_walk.cc
-  worker_pool.cc)
+  tree_walk.cc)
 
 # BLAKE2b comes from libgcrypt: natively through pkg-config, for Windows the
 # static libraries of the mingw package (with gpg-error and Winsock, which
@@ -28,7 +28,7 @@ target_link_libraries(hash_tree_probe PRIVATE tessel_tree)
 
 # Unit tests of the parts.
 tessel_gtest(hashing_test
-  SOURCES digest_test.cc relative_name_test.cc worker_pool_test.cc hashing_bar_test.cc
+  SOURCES digest_test.cc relative_name_test.cc hashing_queue_test.cc hashing_bar_test.cc
   LIBS tessel_tree tessel_test_support)
 
 # The whole tree hashing in a real process, over small trees and over a tree
