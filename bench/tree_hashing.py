@@ -24,10 +24,6 @@ SHAPES = {
     "small": (200, 100, lambda rng: rng.randint(1024, 8192), 256, "<= 0.8"),
 }
 
-LABELS = {
-    "large": "1 tree hashing, 64 x 16 MiB (s)",
-    "small": "2 tree hashing, 20,000 x 1-8 KiB (s)",
-}
 
 
 def main():
@@ -38,7 +34,7 @@ def main():
         make_package(work, folders, per_folder, size_of)
         peer = ["sh", "-c", f"find tessel -type f -print0 | xargs -0 -P2 -n {per_process} b2sum"]
         ours, theirs = alternate([hashroll], peer, runs=runs, cwd=work)
-    print(result_line(LABELS[shape] + " vs 2 x b2sum", ours, theirs, "s", goal))
+    print(result_line(f"tree hashing, {shape} files", ours, theirs, "s", goal))
 
 
 if __name__ == "__main__":
