@@ -35,8 +35,6 @@ Blake2b512::Blake2b512() {
 
 Blake2b512::~Blake2b512() { gcry_md_close(static_cast<gcry_md_hd_t>(handle_)); }
 
-void Blake2b512::reset() { gcry_md_reset(static_cast<gcry_md_hd_t>(handle_)); }
-
 void Blake2b512::update(const void* data, std::size_t size) {
   gcry_md_write(static_cast<gcry_md_hd_t>(handle_), data, size);
 }

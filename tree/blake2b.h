@@ -16,8 +16,6 @@ class Blake2b512 {
   Blake2b512(const Blake2b512&) = delete;
   Blake2b512& operator=(const Blake2b512&) = delete;
 
-  // Starts again from nothing fed, keeping the handle.
-  void reset();
   void update(const void* data, std::size_t size);
   // The digest of everything fed so far.
   Digest finish();

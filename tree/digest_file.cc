@@ -9,10 +9,7 @@ namespace tessel {
 OsResult<DigestText> digest_file(const Path& path) {
   auto file = File::open_read(path);
   if (!file) return Unexpected{file.error()};
-  // One hash state a thread, started again for each file: opening a fresh
-  // one for every file costs an allocation and libgcrypt's set-up each time.
-  thread_local Blake2b512 state;
-  state.reset();
+  Blake2b512 state;
   char buffer[digest_buffer_size];
   for (;;) {
     // A read may give fewer bytes than the buffer holds; 0 is the end.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -40,18 +41,25 @@ TEST(HashingQueue, TwoThreadsRunJobsAtTheSameTime) {
 TEST(HashingQueue, TwoThreadsStartJobsInSubmissionOrderAndEachOutcomeIsItsJobs) {
   std::mutex mutex;
   std::set<std::thread::id> threads;
-  std::vector<std::string> started;
+  constexpr int jobs = 100;
+  std::vector<bool> started(jobs);
+  // A job is taken in submission order but noted only after that, so when a
+  // job is noted, at most one earlier job (the other thread's) may still be
+  // unnoted; a queue that handed jobs out in another order would leave more.
+  int most_earlier_unnoted = 0;
   HashingQueue queue(2, [&](const Path& path) -> std::optional<DigestText> {
     {
       std::lock_guard lock(mutex);
       threads.insert(std::this_thread::get_id());
-      started.push_back(path.string());
+      int job = std::stoi(path.string());
+      most_earlier_unnoted =
+          std::max(most_earlier_unnoted, static_cast<int>(std::count(started.begin(), started.begin() + job, false)));
+      started[job] = true;
     }
     std::this_thread::sleep_for(1ms);
     if (path == "13") return std::nullopt;
     return "digest of " + path.string();
   });
-  constexpr int jobs = 100;
   std::vector<HashingQueue::JobId> ids;
   for (int i = 0; i < jobs; ++i) ids.push_back(queue.submit(std::to_string(i)));
   for (int i = jobs - 1; i >= 0; --i) {
@@ -64,8 +72,8 @@ TEST(HashingQueue, TwoThreadsStartJobsInSubmissionOrderAndEachOutcomeIsItsJobs) 
   std::lock_guard lock(mutex);
   EXPECT_EQ(threads.size(), 2u);
   EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
-  ASSERT_EQ(started.size(), static_cast<std::size_t>(jobs));
-  for (int i = 0; i < jobs; ++i) EXPECT_EQ(started[i], std::to_string(i));
+  EXPECT_EQ(std::count(started.begin(), started.end(), true), jobs);
+  EXPECT_LE(most_earlier_unnoted, 1);
 }
 
 // Outcomes taken one by one as they finish, the main thread waiting on each
