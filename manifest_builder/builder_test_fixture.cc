@@ -121,12 +121,11 @@ std::vector<std::vector<std::string>> fake_git_calls(const Path& folder) {
   return calls;
 }
 
-std::string folder_in_the_way_description() {
-#ifdef _WIN32
-  return "permission denied";
-#else
-  return "other os error";
-#endif
+std::vector<std::string> fake_git_staged(const Path& folder) {
+  std::vector<std::string> contents;
+  std::ifstream log(folder / "git-staged.txt", std::ios::binary);
+  for (std::string line; std::getline(log, line);) contents.push_back(line);
+  return contents;
 }
 
 char search_path_separator() {

@@ -64,10 +64,8 @@ std::string digest_of(std::string_view bytes);
 Path install_fake_git(const Path& folder, int status = 0);
 // The calls the fake git in folder recorded, each its list of arguments.
 std::vector<std::vector<std::string>> fake_git_calls(const Path& folder);
-
-// The short description of the error that creating a file gives when a
-// folder of that name is in the way.
-std::string folder_in_the_way_description();
+// The content of each file that the fake git in folder was given, in order.
+std::vector<std::string> fake_git_staged(const Path& folder);
 
 // The search path variable's list separator.
 char search_path_separator();

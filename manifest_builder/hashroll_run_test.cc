@@ -182,24 +182,26 @@ TEST(HashrollRun, UnreadablePackageFileEndsTheRunOnAWorker) {
 }
 
 // A failure while the new manifest is written leaves the old one byte for
-// byte, and no temporary file behind.
+// byte, and no temporary file behind. Where the new manifest cannot take the
+// old one's place, the text is the one for a manifest that cannot be opened.
 TEST(HashrollRun, FailedManifestWriteKeepsTheOldManifest) {
   const std::string old_manifest = "{\"old.txt\":\"" + std::string(128, 'A') + "\"}";
   struct Case {
     std::string name;
-    std::string failure_text_tail;  // after the manifest path
+    std::string failure_text;  // "{M}" stands for the manifest's path
     bool native_only = false;
     bool wine_only = false;
   };
   const std::vector<Case> cases{
-      {"a folder where the temporary file goes", ": " + folder_in_the_way_description()},
       // 100 short names give about 14 kB of manifest and 8 kB of hashing bar;
       // the child may write no file over 11 kB, so the manifest's write stops
       // part way (EFBIG).
-      {"the write stops part way", ": other os error", true, false},
-      // The old manifest held open without sharing cannot be replaced; which
-      // error that gives is the system's affair (Wine: access denied).
-      {"the final move fails", ": ", false, true},
+      {"the write stops part way", "Couldn't write to {M}: other os error", true, false},
+      {"a folder at the manifest's path", "couldn't create or open {M}: "},
+      // Which error these give is the system's affair (Wine: access denied).
+      // A read-only old manifest would be one more on Windows, but Wine
+      // replaces it.
+      {"the old manifest held open without sharing", "couldn't create or open {M}: ", false, true},
   };
   for (const auto& c : cases) {
 #ifdef _WIN32
@@ -210,46 +212,91 @@ TEST(HashrollRun, FailedManifestWriteKeepsTheOldManifest) {
     WorkingCopy copy;
     for (int i = 0; i < 100; ++i) write_file(copy / ("tessel/f" + std::to_string(100 + i)), std::to_string(i));
     write_file(copy.version_file(), "2018.3.9.4");
-    write_file(copy.manifest(), old_manifest);
+    Path old_file = copy.manifest();
+    if (c.name == "a folder at the manifest's path") old_file = copy / "tessel.hashroll/inner";
+    write_file(old_file, old_manifest);
     RunOptions options;
-    std::string failure = "Couldn't write to ";
     BuilderRun run;
-    if (c.name == "a folder where the temporary file goes") {
-      std::filesystem::create_directory(copy / "tessel.hashroll.tmp");
-      failure = "couldn't create or open ";
-      run = run_builder(copy.path());
-      std::filesystem::remove(copy / "tessel.hashroll.tmp");
-    } else if (c.name == "the write stops part way") {
+    if (c.name == "the write stops part way") {
       options.file_size_limit = 11000;
       run = run_builder(copy.path(), {}, options);
-    } else {
+    } else if (c.name == "the old manifest held open without sharing") {
       ExclusiveHold hold(copy.manifest());
       ASSERT_TRUE(hold.exclusive());
       run = run_builder(copy.path());
+    } else {
+      run = run_builder(copy.path());
     }
+    std::string failure = c.failure_text;
+    failure.replace(failure.find("{M}"), 3, copy.manifest_text());
     EXPECT_EQ(run.status, 101) << c.name;
-    EXPECT_THAT(run.err, StartsWith(main_failure_start(failure + copy.manifest_text() + c.failure_text_tail)))
-        << c.name;
-    EXPECT_EQ(read_file(copy.manifest()), old_manifest) << c.name;
+    EXPECT_THAT(run.err, StartsWith(main_failure_start(failure))) << c.name << ": " << run.err;
+    EXPECT_EQ(read_file(old_file), old_manifest) << c.name;
     EXPECT_EQ(read_file(copy.version_file()), "2018.3.9.4") << c.name;
     EXPECT_EQ(copy.top_entries(), (std::vector<std::string>{"tessel", "tessel.hashroll"})) << c.name;
   }
 }
 
+// What a run killed between writing a temporary file and moving it leaves
+// behind: a file of its own at a temporary name is replaced and the run
+// completes; anything else there stops the run with a message that names it,
+// and the old files stay as they were.
+TEST(HashrollRun, LeftoversAtTheTemporaryNames) {
+  struct Case {
+    std::string name;
+    std::string temporary;  // relative to the working folder
+    std::string leftover;   // "file", "folder" or "link"
+  };
+  std::vector<Case> cases{
+      {"a file at the manifest's temporary name", "tessel.hashroll.tmp", "file"},
+      {"a file at the stamp's temporary name", "tessel/tessel.ver.tmp", "file"},
+      {"a folder at the manifest's temporary name", "tessel.hashroll.tmp", "folder"},
+      {"a folder at the stamp's temporary name", "tessel/tessel.ver.tmp", "folder"},
+  };
 #ifndef _WIN32
-TEST(HashrollRun, LinkAtTheTemporaryNameIsRefused) {
-  WorkingCopy copy;
-  write_file(copy / "tessel/a.txt", "alpha\n");
-  write_file(copy / "victim", "someone's file");
-  std::filesystem::create_symlink(copy / "victim", copy / "tessel.hashroll.tmp");
-  auto run = run_builder(copy.path());
-  EXPECT_EQ(run.status, 101);
-  EXPECT_THAT(run.err,
-              StartsWith(main_failure("couldn't create or open " + copy.manifest_text() + ": entity already exists")));
-  EXPECT_EQ(read_file(copy / "victim"), "someone's file");
-  EXPECT_FALSE(std::filesystem::exists(copy.manifest()));
-}
+  // Written through, the link would have the new text land wherever it points.
+  cases.push_back({"a link at the manifest's temporary name", "tessel.hashroll.tmp", "link"});
 #endif
+  for (const auto& c : cases) {
+    WorkingCopy copy;
+    write_file(copy / "tessel/a.txt", "alpha\n");
+    write_file(copy.version_file(), "2018.3.9.4");
+    write_file(copy.manifest(), "the old manifest");
+    write_file(copy / "victim", "someone's file");
+    if (c.leftover == "file") write_file(copy / c.temporary, "half a new file");
+    if (c.leftover == "folder") std::filesystem::create_directory(copy / c.temporary);
+    if (c.leftover == "link") std::filesystem::create_symlink(copy / "victim", copy / c.temporary);
+    std::string today = local_date_text();
+    auto run = run_builder(copy.path());
+    if (local_date_text() != today) GTEST_SKIP() << "the date changed during the test";
+    EXPECT_EQ(read_file(copy / "victim"), "someone's file") << c.name;
+    std::string stamp_entry = ",\"tessel.ver\":\"" + digest_of("2018.3.9.4") + "\"}";
+    std::string manifest = "{\"a.txt\":\"" + digest_of("alpha\n") + "\"" + stamp_entry;
+    if (c.leftover == "file") {
+      // Gone before the package folder was hashed, so never listed.
+      EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+      EXPECT_EQ(read_file(copy.manifest()), manifest) << c.name;
+      EXPECT_EQ(read_file(copy.version_file()), today + ".1") << c.name;
+      EXPECT_FALSE(std::filesystem::exists(copy / c.temporary)) << c.name;
+      continue;
+    }
+    std::string in_the_way = path_to_utf8(copy / c.temporary) + " is in the way (entity already exists)";
+    if (c.temporary == "tessel.hashroll.tmp") {
+      EXPECT_EQ(run.status, 101) << c.name;
+      EXPECT_THAT(run.err,
+                  StartsWith(main_failure("couldn't create or open " + copy.manifest_text() + ": " + in_the_way)))
+          << c.name << ": " << run.err;
+      EXPECT_EQ(read_file(copy.manifest()), "the old manifest") << c.name;
+    } else {
+      // The old stamp stays; the run goes on as after any failed write of it.
+      EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+      EXPECT_EQ(run.lines.back(), "Can't write new version to " + copy.version_text() + ": " + in_the_way) << c.name;
+      EXPECT_EQ(read_file(copy.manifest()), manifest) << c.name;
+    }
+    EXPECT_EQ(read_file(copy.version_file()), "2018.3.9.4") << c.name;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(copy / c.temporary))) << c.name;
+  }
+}
 
 }  // namespace
 }  // namespace tessel::testing

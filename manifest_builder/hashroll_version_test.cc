@@ -3,7 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "manifest_builder/builder_test_fixture.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace tessel::testing {
 namespace {
@@ -104,37 +110,103 @@ TEST(HashrollVersion, ReadOnlyVersionFileEndsTheRunUnchanged) {
 #endif
 
 // When the new stamp cannot be written, the run says so and goes on, and the
-// old stamp stays whole for the next run.
-TEST(HashrollVersion, FailedStampWriteKeepsTheOldStamp) {
-  struct Case {
-    std::string name;
-    bool unprivileged;
-    std::string description;
-  };
-  std::vector<Case> cases{{"a folder where the temporary file goes", false, folder_in_the_way_description()}};
+// old stamp stays whole for the next run. (Leftovers at the temporary name
+// are in hashroll_run_test.)
 #ifndef _WIN32
+TEST(HashrollVersion, FailedStampWriteKeepsTheOldStamp) {
   // The package folder is not writable for the unprivileged user, so the new
-  // stamp cannot be moved into it.
-  if (can_run_unprivileged()) cases.push_back({"the package folder is read-only", true, "permission denied"});
-#endif
-  for (const auto& c : cases) {
-    WorkingCopy copy;
-    write_file(copy / "tessel/a.txt", "alpha\n");
-    write_file(copy.version_file(), "2018.3.9.4");
-    if (c.unprivileged) {
-      std::filesystem::permissions(copy.path(), std::filesystem::perms::all);
-      std::filesystem::permissions(copy.version_file(), std::filesystem::perms::all);
-    } else {
-      std::filesystem::create_directory(copy / "tessel.ver.tmp");
-    }
-    auto run = run_builder(copy.path(), {}, RunOptions{c.unprivileged, {}});
-    EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
-    EXPECT_EQ(run.lines.back(), "Can't write new version to " + copy.version_text() + ": " + c.description) << c.name;
-    EXPECT_EQ(read_file(copy.version_file()), "2018.3.9.4") << c.name;
-    if (!c.unprivileged) std::filesystem::remove(copy / "tessel.ver.tmp");
-    EXPECT_EQ(copy.top_entries(), (std::vector<std::string>{"tessel", "tessel.hashroll"})) << c.name;
-  }
+  // stamp cannot be written beside the old one.
+  if (!can_run_unprivileged()) GTEST_SKIP() << "needs root to run hashroll as an unprivileged user";
+  WorkingCopy copy;
+  write_file(copy / "tessel/a.txt", "alpha\n");
+  write_file(copy.version_file(), "2018.3.9.4");
+  std::filesystem::permissions(copy.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(copy.version_file(), std::filesystem::perms::all);
+  auto run = run_builder(copy.path(), {}, RunOptions{true, {}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.lines.back(), "Can't write new version to " + copy.version_text() + ": permission denied");
+  EXPECT_EQ(read_file(copy.version_file()), "2018.3.9.4");
+  EXPECT_EQ(copy.top_entries(), (std::vector<std::string>{"tessel", "tessel.hashroll"}));
+  EXPECT_FALSE(std::filesystem::exists(copy / "tessel/tessel.ver.tmp"));
 }
+
+// A leftover new stamp that cannot be removed would be hashed into the
+// manifest, so the run ends before anything is hashed or written.
+TEST(HashrollVersion, LeftoverStampThatCannotBeRemovedEndsTheRunFirst) {
+  if (!can_run_unprivileged()) GTEST_SKIP() << "needs root to run hashroll as an unprivileged user";
+  WorkingCopy copy;
+  write_file(copy / "tessel/a.txt", "alpha\n");
+  write_file(copy.version_file(), "2018.3.9.4");
+  write_file(copy / "tessel/tessel.ver.tmp", "half a stamp");
+  write_file(copy.manifest(), "the old manifest");
+  std::filesystem::permissions(copy.path(), std::filesystem::perms::all);
+  auto run = run_builder(copy.path(), {}, RunOptions{true, {}});
+  EXPECT_EQ(run.status, 101);
+  EXPECT_THAT(run.err, StartsWith(main_failure("Can't remove " + path_to_utf8(copy / "tessel/tessel.ver.tmp") +
+                                               ", left by an earlier run: permission denied")))
+      << run.err;
+  EXPECT_FALSE(run.bar_drawn);
+  EXPECT_EQ(read_file(copy.manifest()), "the old manifest");
+  EXPECT_EQ(read_file(copy.version_file()), "2018.3.9.4");
+}
+
+// A package folder that is a link to a folder on another file system: the new
+// stamp is written beside the old one there, so it can take the old one's
+// place; every run creates or advances it, hook mode stages the advanced
+// stamp, and no temporary file is ever listed, not even one that a killed run
+// left behind.
+TEST(HashrollVersion, PackageFolderOnAnotherFileSystem) {
+  std::error_code error;
+  Path other_base = "/dev/shm";
+  struct stat here {
+  }, there{};
+  ScratchFolder scratch;
+  if (stat(other_base.c_str(), &there) != 0 || stat(scratch.path().c_str(), &here) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  Path elsewhere = other_base / scratch.path().filename();
+  ASSERT_TRUE(std::filesystem::create_directory(elsewhere, error)) << error.message();
+  struct Removal {
+    Path path;
+    ~Removal() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } removal{elsewhere};
+
+  WorkingCopy copy;
+  write_file(elsewhere / "pkg/a.txt", "alpha\n");
+  std::filesystem::create_directory_symlink(elsewhere / "pkg", copy / "tessel");
+  install_fake_git(copy / "bin");
+  RunOptions hook_options{false, {{"PATH", path_to_utf8(copy / "bin")}}};
+  std::string today = local_date_text();
+  std::string manifest_start = "{\"a.txt\":\"" + digest_of("alpha\n") + "\"";
+
+  auto first = run_builder(copy.path());
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.lines.back(), "Manifest written out to '" + copy.manifest_text() + "'.");
+  EXPECT_EQ(read_file(copy.version_file()), today + ".1");
+  EXPECT_EQ(read_file(copy.manifest()), manifest_start + "}");
+
+  // What a run killed before its move leaves beside the stamp.
+  write_file(elsewhere / "pkg/tessel.ver.tmp", "half a stamp");
+  auto second = run_builder(copy.path(), {"pre-commit"}, hook_options);
+  if (local_date_text() != today) GTEST_SKIP() << "the date changed during the test";
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(read_file(copy.version_file()), today + ".2");
+  std::string manifest = manifest_start + ",\"tessel.ver\":\"" + digest_of(today + ".1") + "\"}";
+  EXPECT_EQ(read_file(copy.manifest()), manifest);
+  EXPECT_EQ(fake_git_calls(copy / "bin"),
+            (std::vector<std::vector<std::string>>{{"add", copy.manifest_text(), copy.version_text()}}));
+  EXPECT_EQ(fake_git_staged(copy / "bin"), (std::vector<std::string>{manifest, today + ".2"}));
+  EXPECT_EQ(read_file(elsewhere / "pkg/a.txt"), "alpha\n");
+  std::vector<std::string> package_entries;
+  for (const auto& entry : std::filesystem::directory_iterator(elsewhere / "pkg"))
+    package_entries.push_back(path_to_utf8(entry.path().filename()));
+  std::sort(package_entries.begin(), package_entries.end());
+  EXPECT_EQ(package_entries, (std::vector<std::string>{"a.txt", "tessel.ver"}));
+  EXPECT_EQ(copy.top_entries(), (std::vector<std::string>{"bin", "tessel", "tessel.hashroll"}));
+}
+#endif
 
 }  // namespace
 }  // namespace tessel::testing

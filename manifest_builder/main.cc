@@ -20,9 +20,10 @@ static int build_manifest(int argc, char** argv) {
   }
   announce_manifest(paths.manifest);
   Path version_path = check_version_file(paths.package_folder);
+  remove_leftovers({paths.manifest, version_path});
   HashManifest manifest = hash_tree(paths.package_folder, IgnoredSet{});
-  write_manifest(paths.manifest, temporary_for(paths, paths.manifest), manifest_text(manifest));
-  update_version_file(version_path, temporary_for(paths, version_path));
+  write_manifest(paths.manifest, manifest_text(manifest));
+  update_version_file(version_path);
   if (!is_hook_run(argc, argv)) return 0;
   stage_with_git(paths.manifest, version_path);
   return 0;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "manifest_builder/package_paths.h"
-#include "manifest_builder/replace_file.h"
+#include "platform/replace_file.h"
 #include "report/failure.h"
 #include "report/output.h"
 
@@ -16,14 +16,26 @@ void announce_manifest(const Path& manifest_path) {
     print_line("Creating initial " + std::string(package_name) + " manifest...");
 }
 
-void write_manifest(const Path& manifest_path, const Path& temporary, std::string_view text) {
+void write_manifest(const Path& manifest_path, std::string_view text) {
   std::string shown_path = path_to_utf8(manifest_path);
-  auto replaced = replace_file(manifest_path, temporary, text);
+  auto replaced = replace_file(manifest_path, text);
   if (!replaced) {
     const ReplaceFailure& failure = replaced.error();
-    if (failure.step == ReplaceStep::create)
-      fail("couldn't create or open " + shown_path + ": " + failure.error.short_description());
-    fail("Couldn't write to " + shown_path + ": " + failure.error.short_description());
+    std::string description = failure.error.short_description();
+    switch (failure.step) {
+      case ReplaceStep::leftover:
+        fail("couldn't create or open " + shown_path + ": " + path_to_utf8(failure.temporary) + " is in the way (" +
+             description + ")");
+      // A manifest that cannot be replaced is one that could not have been
+      // opened for writing either.
+      case ReplaceStep::create:
+      case ReplaceStep::move:
+        fail("couldn't create or open " + shown_path + ": " + description);
+      case ReplaceStep::write:
+      case ReplaceStep::flush:
+      case ReplaceStep::close:
+        fail("Couldn't write to " + shown_path + ": " + description);
+    }
   }
   print_line("Manifest written out to '" + shown_path + "'.");
 }

@@ -11,9 +11,9 @@ namespace tessel {
 // manifest is never read.
 void announce_manifest(const Path& manifest_path);
 
-// Writes text as the new manifest: to temporary first, then moved over the
-// old manifest, so a failure leaves the old one as it was. Failures end the
-// run.
-void write_manifest(const Path& manifest_path, const Path& temporary, std::string_view text);
+// Writes text as the new manifest: to a temporary file first, then moved over
+// the old manifest, so a failure leaves the old one as it was. Failures end
+// the run.
+void write_manifest(const Path& manifest_path, std::string_view text);
 
 }  // namespace tessel

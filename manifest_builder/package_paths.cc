@@ -1,6 +1,7 @@
 #include "manifest_builder/package_paths.h"
 
 #include "platform/files.h"
+#include "platform/replace_file.h"
 #include "report/failure.h"
 
 namespace tessel {
@@ -13,10 +14,12 @@ PackagePaths find_package_paths() {
 
 bool anything_at(const Path& path) { return entry_kind(path, true).has_value(); }
 
-Path temporary_for(const PackagePaths& paths, const Path& target) {
-  Path name = target.filename();
-  name += ".tmp";
-  return paths.working_folder / name;
+void remove_leftovers(const std::vector<Path>& targets) {
+  for (const Path& target : targets) {
+    if (auto removed = remove_leftover_temporary(target); !removed)
+      fail("Can't remove " + path_to_utf8(temporary_path_for(target)) +
+           ", left by an earlier run: " + removed.error().short_description());
+  }
 }
 
 }  // namespace tessel

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/path.h"
 
@@ -24,9 +25,9 @@ PackagePaths find_package_paths();
 // nothing there, a dangling link for one.
 bool anything_at(const Path& path);
 
-// Where the new content of target is written before it replaces target: in
-// the working folder, outside the package folder, so that a file left by a
-// crash is never hashed.
-Path temporary_for(const PackagePaths& paths, const Path& target);
+// Removes what an earlier run that was killed midway may have left at the
+// temporary names of the files it replaces, so that none of it is hashed; a
+// leftover that cannot be removed ends the run.
+void remove_leftovers(const std::vector<Path>& targets);
 
 }  // namespace tessel

@@ -4,10 +4,10 @@
 
 #include "manifest_builder/pack_version.h"
 #include "manifest_builder/package_paths.h"
-#include "manifest_builder/replace_file.h"
+#include "platform/files.h"
+#include "platform/replace_file.h"
 #include "platform/unicode_text.h"
 #include "platform/utf8.h"
-#include "platform/files.h"
 #include "report/failure.h"
 #include "report/output.h"
 
@@ -36,8 +36,12 @@ PackVersion read_version_file(const Path& version_path, const std::string& shown
   return PackVersion::parse(trim_white_space(content));
 }
 
-void report_write_failure(const std::string& shown_path, const IoError& error) {
-  print_line("Can't write new version to " + shown_path + ": " + error.short_description());
+// The failure's short description, or for a temporary name that is taken,
+// what is in the way.
+std::string what_failed(const ReplaceFailure& failure) {
+  std::string description = failure.error.short_description();
+  if (failure.step != ReplaceStep::leftover) return description;
+  return path_to_utf8(failure.temporary) + " is in the way (" + description + ")";
 }
 
 }  // namespace
@@ -49,7 +53,7 @@ Path check_version_file(const Path& package_folder) {
   return version_path;
 }
 
-void update_version_file(const Path& version_path, const Path& temporary) {
+void update_version_file(const Path& version_path) {
   std::string shown_path = path_to_utf8(version_path);
   bool exists = anything_at(version_path);
   PackVersion version;
@@ -59,23 +63,24 @@ void update_version_file(const Path& version_path, const Path& temporary) {
   } else {
     version = PackVersion::today();
   }
-  auto replaced = replace_file(version_path, temporary, version.to_text());
+  auto replaced = replace_file(version_path, version.to_text());
   if (replaced) return;
   const ReplaceFailure& failure = replaced.error();
   switch (failure.step) {
     case ReplaceStep::flush:
       result_check_failed("Can't write version out to file.", failure.error.diagnostic());
+    case ReplaceStep::leftover:
     case ReplaceStep::create:
     case ReplaceStep::move:
       // A missing file that cannot come into being ends the run; an existing
       // one that cannot be replaced keeps its old stamp and the run goes on.
-      if (!exists) fail("couldn't create " + shown_path + ": " + failure.error.short_description());
-      report_write_failure(shown_path, failure.error);
-      return;
+      if (!exists) fail("couldn't create " + shown_path + ": " + what_failed(failure));
+      break;
     case ReplaceStep::write:
-      report_write_failure(shown_path, failure.error);
-      return;
+    case ReplaceStep::close:
+      break;
   }
+  print_line("Can't write new version to " + shown_path + ": " + what_failed(failure));
 }
 
 }  // namespace tessel

@@ -1,5 +1,8 @@
-// The computer's calendar.
+// The computer's calendar, and readings of a monotonic clock.
 #pragma once
+
+#include <chrono>
+#include <functional>
 
 #include "platform/os_error.h"
 
@@ -14,5 +17,15 @@ struct CalendarDate {
 
 // Today's date in the computer's current time zone, daylight saving included.
 OsResult<CalendarDate> local_date();
+
+// Readings of a monotonic clock, as time since any fixed moment. Displays that
+// pace themselves take one, so that tests can set the time by hand.
+using MonotonicClock = std::function<std::chrono::nanoseconds()>;
+
+inline MonotonicClock steady_clock_reading() {
+  return [] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+  };
+}
 
 }  // namespace tessel

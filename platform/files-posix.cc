@@ -116,7 +116,6 @@ File::~File() {
   if (state_ && state_->fd >= 0) ::close(state_->fd);
 }
 
-
 OsResult<File> File::open_read(const Path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Unexpected{last_os_error()};
@@ -125,6 +124,12 @@ OsResult<File> File::open_read(const Path& path) {
 
 OsResult<File> File::create(const Path& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Unexpected{last_os_error()};
+  return File(std::make_unique<State>(State{fd}));
+}
+
+OsResult<File> File::create_new(const Path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return Unexpected{last_os_error()};
   return File(std::make_unique<State>(State{fd}));
 }
@@ -149,16 +154,6 @@ OsResult<std::size_t> File::write(const char* data, std::size_t size) {
     if (put >= 0) return static_cast<std::size_t>(put);
     if (errno != EINTR) return Unexpected{last_os_error()};
   }
-}
-
-OsResult<void> File::write_all(std::string_view data) {
-  while (!data.empty()) {
-    auto put = write(data.data(), data.size());
-    if (!put) return Unexpected{put.error()};
-    if (*put == 0) return Unexpected{OsError{EIO}};
-    data.remove_prefix(*put);
-  }
-  return {};
 }
 
 OsResult<void> File::sync() {

@@ -141,7 +141,6 @@ File::~File() {
   if (state_ && state_->handle != INVALID_HANDLE_VALUE) CloseHandle(state_->handle);
 }
 
-
 OsResult<File> File::open_read(const Path& path) {
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -152,6 +151,13 @@ OsResult<File> File::open_read(const Path& path) {
 OsResult<File> File::create(const Path& path) {
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Unexpected{last_os_error()};
+  return File(std::make_unique<State>(State{handle}));
+}
+
+OsResult<File> File::create_new(const Path& path) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Unexpected{last_os_error()};
   return File(std::make_unique<State>(State{handle}));
 }
@@ -178,16 +184,6 @@ OsResult<std::size_t> File::write(const char* data, std::size_t size) {
   DWORD put = 0;
   if (!WriteFile(state_->handle, data, static_cast<DWORD>(size), &put, nullptr)) return Unexpected{last_os_error()};
   return static_cast<std::size_t>(put);
-}
-
-OsResult<void> File::write_all(std::string_view data) {
-  while (!data.empty()) {
-    auto put = write(data.data(), data.size());
-    if (!put) return Unexpected{put.error()};
-    if (*put == 0) return Unexpected{OsError{ERROR_WRITE_FAULT}};
-    data.remove_prefix(*put);
-  }
-  return {};
 }
 
 OsResult<void> File::sync() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/io_error.h"
 #include "platform/os_error.h"
 #include "platform/path.h"
 
@@ -61,6 +62,9 @@ class File {
   static OsResult<File> open_read(const Path& path);
   // Creates the file, or truncates it when it exists.
   static OsResult<File> create(const Path& path);
+  // Creates the file only where nothing is at path, not even a link; anything
+  // there is an error (AlreadyExists).
+  static OsResult<File> create_new(const Path& path);
   // Opens an existing file for reading and writing, neither creating nor
   // truncating it. Others may still open it meanwhile.
   static OsResult<File> open_read_write(const Path& path);
@@ -71,8 +75,9 @@ class File {
   OsResult<std::size_t> read(char* buffer, std::size_t size);
   // Bytes written; may be fewer than asked.
   OsResult<std::size_t> write(const char* data, std::size_t size);
-  // Writes all of data or fails.
-  OsResult<void> write_all(std::string_view data);
+  // Writes all of data, however many writes that takes. A write that takes
+  // nothing would never end, so it fails with WriteZero.
+  Expected<void, IoError> write_all(std::string_view data);
   // Forces what was written onto the disk.
   OsResult<void> sync();
   OsResult<void> close();

@@ -8,8 +8,9 @@
 
 namespace tessel {
 
-// The kinds an I/O error can be of. Their names and short texts live in
-// report/; which system codes belong to which kind is the platform's.
+// The kinds an I/O error can be of. Their names and short texts live with the
+// I/O error value in io_error.h; which system codes belong to which kind is
+// the system's own affair.
 enum class ErrorKind {
   not_found,
   permission_denied,

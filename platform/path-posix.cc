@@ -10,6 +10,7 @@ std::optional<std::string> path_text(const Path& path) {
   return path.native();
 }
 Path path_from_utf8(std::string_view utf8) { return Path(std::string(utf8)); }
+PathRules system_path_rules() { return PathRules::posix; }
 char preferred_separator() { return '/'; }
 
 Path join_path(const Path& base, std::string_view utf8_name) {

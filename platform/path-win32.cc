@@ -38,6 +38,7 @@ std::optional<std::string> path_text(const Path& path) {
   return text;
 }
 Path path_from_utf8(std::string_view utf8) { return Path(widen(utf8)); }
+PathRules system_path_rules() { return PathRules::windows; }
 char preferred_separator() { return '\\'; }
 
 Path join_path(const Path& base, std::string_view utf8_name) {

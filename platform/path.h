@@ -22,6 +22,12 @@ Path path_from_utf8(std::string_view utf8);
 // The folder separator that the system's own paths use.
 char preferred_separator();
 
+// Whose rules the system's file names follow: on Windows "\" separates folders
+// as "/" does, names can hold drive letters and alternate data streams, and
+// some names are devices; on POSIX only "/" separates.
+enum class PathRules { posix, windows };
+PathRules system_path_rules();
+
 // path joined with one more component (a name or a relative name with "/").
 Path join_path(const Path& base, std::string_view utf8_name);
 

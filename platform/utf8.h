@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tessel {
@@ -20,5 +21,10 @@ std::optional<DecodedCodePoint> decode_utf8_at(std::string_view bytes, std::size
 
 // Whether all of bytes is well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
+
+// Appends the UTF-8 form of code_point, which is at most U+10FFFF. A
+// surrogate gets its three-byte form, which is not valid UTF-8; that keeps an
+// unpaired surrogate recognisable for callers that pass one on.
+void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace tessel

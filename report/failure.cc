@@ -10,6 +10,8 @@
 
 namespace tessel {
 
+void run_before_failure_report();
+
 namespace {
 
 // Trivially destructible on purpose: a thread_local with a destructor crashes
@@ -19,6 +21,9 @@ thread_local char current_thread_name[64] = {};
 thread_local bool thread_has_name = false;
 std::atomic<Program> running_program{Program::updater};
 std::atomic<bool> note_shown{false};
+// The innermost BeforeFailureReport of this thread; a plain pointer, so
+// trivially destructible like the name above.
+thread_local BeforeFailureReport* innermost_guard = nullptr;
 
 enum class BacktraceSetting { off, short_form, full };
 
@@ -36,6 +41,7 @@ BacktraceSetting backtrace_setting() {
 // Writes the report; a failure to write it is ignored, as there is nowhere
 // left to tell of it.
 [[noreturn]] void raise(std::string_view failure_text, const std::source_location& location) {
+  run_before_failure_report();
   std::string report = report_first_line(thread_name(), failure_text, location);
   BacktraceSetting setting = backtrace_setting();
   if (setting == BacktraceSetting::off) {
@@ -49,6 +55,28 @@ BacktraceSetting backtrace_setting() {
 }
 
 }  // namespace
+
+// Each guard leaves the chain before its action runs, so an action runs once
+// even when a second failure follows, and a guard that has run unlinks
+// nothing when it goes.
+void run_before_failure_report() {
+  while (BeforeFailureReport* guard = innermost_guard) {
+    innermost_guard = guard->outer_;
+    guard->outer_ = nullptr;
+    std::function<void()> action = std::move(guard->action_);
+    guard->action_ = nullptr;
+    if (action) action();
+  }
+}
+
+BeforeFailureReport::BeforeFailureReport(std::function<void()> action)
+    : action_(std::move(action)), outer_(innermost_guard) {
+  innermost_guard = this;
+}
+
+BeforeFailureReport::~BeforeFailureReport() {
+  if (innermost_guard == this) innermost_guard = outer_;
+}
 
 void set_thread_name(std::string name) {
   std::size_t length = std::min(name.size(), sizeof current_thread_name - 1);

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "platform/expected.h"
-#include "report/io_error.h"
+#include "platform/io_error.h"
 
 namespace tessel {
 
@@ -33,13 +33,29 @@ inline constexpr std::string_view backtrace_setting_name = "TESSEL_BACKTRACE";
 // status: the body's own, or 101 after an unexpected failure.
 int run_program(Program program, const std::function<int()>& body);
 
+// While it lives, runs its action on the constructing thread just before a
+// failure report is written there, innermost guard first, each at most once:
+// a display drawn on standard error takes itself off the screen, so that the
+// report below it stays whole. The action must not raise a failure.
+class BeforeFailureReport {
+ public:
+  explicit BeforeFailureReport(std::function<void()> action);
+  ~BeforeFailureReport();
+  BeforeFailureReport(const BeforeFailureReport&) = delete;
+  BeforeFailureReport& operator=(const BeforeFailureReport&) = delete;
+
+ private:
+  friend void run_before_failure_report();
+  std::function<void()> action_;
+  BeforeFailureReport* outer_;
+};
+
 // The calling thread's name in reports; threads without one are "<unnamed>".
 void set_thread_name(std::string name);
 std::string thread_name();
 
 // A failure worded by the program, reported at the caller's location.
-[[noreturn]] void fail(std::string_view failure_text,
-                       std::source_location location = std::source_location::current());
+[[noreturn]] void fail(std::string_view failure_text, std::source_location location = std::source_location::current());
 
 // Ends the program after a failure that another thread has reported.
 [[noreturn]] void end_after_reported_failure();

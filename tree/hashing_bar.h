@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/os_error.h"
 
 namespace tessel {
@@ -28,10 +29,6 @@ class StandardOutputBar : public BarOutput {
   OsResult<void> flush() override;
 };
 
-// Readings of a monotonic clock, as time since any fixed moment.
-using MonotonicClock = std::function<std::chrono::nanoseconds()>;
-MonotonicClock steady_clock_reading();
-
 inline constexpr std::size_t hashing_bar_width = 80;
 
 // What one drawing shows.
@@ -47,6 +44,8 @@ struct BarState {
 // hashing_bar_width bytes when shorter. elapsed is the time since the bar was
 // created.
 std::string hashing_bar_line(const BarState& state, std::chrono::nanoseconds elapsed);
+// The same line appended to out, which a bar reuses from drawing to drawing.
+void append_hashing_bar_line(std::string& out, const BarState& state, std::chrono::nanoseconds elapsed);
 
 // The message shown for a job: its relative name and one space, with every
 // line feed and carriage return in the name turned into a space.
@@ -69,11 +68,13 @@ class HashingBar {
 
  private:
   void put(std::string_view text);
+  void redraw();
 
   BarState state_;
   MonotonicClock clock_;
   std::chrono::nanoseconds start_;
   BarOutput& output_;
+  std::string drawing_;  // the carriage return and the line of the last drawing
 };
 
 }  // namespace tessel

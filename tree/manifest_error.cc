@@ -1,6 +1,6 @@
 #include "tree/manifest_error.h"
 
-#include "report/io_error.h"
+#include "platform/io_error.h"
 
 namespace tessel {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/expected.h"
-#include "report/io_error.h"
+#include "platform/io_error.h"
 
 namespace tessel {
 
