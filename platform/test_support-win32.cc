@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/test_support.h"
@@ -138,6 +139,9 @@ namespace tessel::testing {
 
 void set_environment(const std::string& name, const std::string& value) {
   SetEnvironmentVariableW(widen(name).c_str(), value.empty() ? nullptr : widen(value).c_str());
+  // The C runtime keeps its own copy, which getenv reads; an empty value
+  // removes the variable there too.
+  _wputenv_s(widen(name).c_str(), widen(value).c_str());
 }
 
 }  // namespace tessel::testing
