@@ -116,7 +116,6 @@ File::~File() {
   if (state_ && state_->fd >= 0) ::close(state_->fd);
 }
 
-
 OsResult<File> File::open_read(const Path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Unexpected{last_os_error()};
