@@ -1,6 +1,10 @@
 // tessel-updater: brings a MUSHclient folder's package files up to date.
 #include "report/failure.h"
 #include "report/output.h"
+#include "tree/hash_tree.h"
+#include "updater/change_detection.h"
+#include "updater/fetch_manifest.h"
+#include "updater/http_client.h"
 #include "updater/own_executable.h"
 #include "updater/working_folder.h"
 
@@ -14,6 +18,23 @@ static int run_update() {
   }
   OwnExecutable updater = find_own_executable();
   (void)updater;
+  HttpClient client = set_up_client();
+
+  print_line("Retrieving a snapshot of what files in the latest version look like...");
+  std::optional<HashManifest> manifest = fetch_manifest(client);
+  if (!manifest) return 0;
+  print_line("Done.");
+
+  IgnoredSet ignored = IgnoredSet{};
+
+  print_line("Taking a snapshot of how files look now...");
+  LocalSnapshot snapshot = hash_tree(working_folder, ignored);
+  print_line("");
+  print_line("Done.");
+  print_line("Determining what files need updating...");
+
+  ChangeSet changes = detect_changes(std::move(*manifest), std::move(snapshot));
+  print_line(counts_line(changes));
   return 0;
 }
 

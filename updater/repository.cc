@@ -1,0 +1,45 @@
+#include "updater/repository.h"
+
+#include <cstdio>
+#ifdef TESSEL_TEST_ENDPOINTS
+#include "updater/test_endpoints.h"
+#endif
+
+namespace tessel {
+
+namespace {
+
+constexpr std::string_view repository_path = "/ossley/tessel/raw/master/";
+
+bool needs_escape(unsigned char c) {
+  return c < 0x21 || c > 0x7E || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '`' || c == '{' ||
+         c == '}';
+}
+
+}  // namespace
+
+std::string repository_origin() {
+#ifdef TESSEL_TEST_ENDPOINTS
+  if (auto origin = test_origin()) return *origin;
+#endif
+  return "https://" TESSEL_REPO_HOST;
+}
+
+std::string manifest_url() { return repository_origin() + std::string(repository_path) + "tessel.hashroll"; }
+
+std::string file_url(std::string_view relative_name) {
+  std::string url = repository_origin() + std::string(repository_path) + "tessel/";
+  for (char ch : relative_name) {
+    auto c = static_cast<unsigned char>(ch);
+    if (needs_escape(c)) {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", c);
+      url += escape;
+    } else {
+      url += ch;
+    }
+  }
+  return url;
+}
+
+}  // namespace tessel
