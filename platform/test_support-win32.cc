@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/test_support.h"
@@ -81,8 +80,10 @@ ProcessOutput run_captured(const Path& program, const std::vector<std::string>& 
   }
   FreeEnvironmentStringsW(block);
   for (const auto& [name, value] : options.environment) {
-    if (value.empty()) variables.erase(widen(name));
-    else variables[widen(name)] = widen(value);
+    if (value.empty())
+      variables.erase(widen(name));
+    else
+      variables[widen(name)] = widen(value);
   }
   std::wstring environment;
   for (const auto& [name, value] : variables) environment += name + L"=" + value + L'\0';
@@ -127,20 +128,13 @@ ExclusiveHold::~ExclusiveHold() {
 }
 bool ExclusiveHold::exclusive() const { return state_->handle != INVALID_HANDLE_VALUE; }
 
-UnlistableFolder::UnlistableFolder(const Path& folder)
-    : folder_(folder), hold_(std::make_unique<ExclusiveHold>(folder)) {
-  unlistable_ = hold_->exclusive();
-}
-UnlistableFolder::~UnlistableFolder() = default;
-
 }  // namespace tessel::testing
 
 namespace tessel::testing {
 
 void set_environment(const std::string& name, const std::string& value) {
   SetEnvironmentVariableW(widen(name).c_str(), value.empty() ? nullptr : widen(value).c_str());
-  // The C runtime keeps its own copy, which getenv reads; an empty value
-  // removes the variable there too.
+  // The C runtime keeps a copy of its own, which getenv reads.
   _wputenv_s(widen(name).c_str(), widen(value).c_str());
 }
 
