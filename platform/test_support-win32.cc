@@ -128,6 +128,12 @@ ExclusiveHold::~ExclusiveHold() {
 }
 bool ExclusiveHold::exclusive() const { return state_->handle != INVALID_HANDLE_VALUE; }
 
+UnlistableFolder::UnlistableFolder(const Path& folder)
+    : folder_(folder), hold_(std::make_unique<ExclusiveHold>(folder)) {
+  unlistable_ = hold_->exclusive();
+}
+UnlistableFolder::~UnlistableFolder() = default;
+
 }  // namespace tessel::testing
 
 namespace tessel::testing {
