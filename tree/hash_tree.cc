@@ -8,9 +8,9 @@
 #include "report/failure.h"
 #include "tree/hashing_bar.h"
 #include "tree/hashing_job.h"
+#include "tree/hashing_queue.h"
 #include "tree/relative_name.h"
 #include "tree/tree_walk.h"
-#include "tree/worker_pool.h"
 
 namespace tessel {
 
@@ -22,9 +22,9 @@ constexpr int hashing_threads = 2;
 }  // namespace
 
 LocalSnapshot hash_tree(const Path& root, const IgnoredSet& ignored) {
-  WorkerPool pool(hashing_threads);
+  HashingQueue queue(hashing_threads, run_hashing_job);
   LocalSnapshot result;
-  std::map<RelativeName, PendingDigest> jobs;
+  std::map<RelativeName, HashingQueue::JobId> jobs;
   bool problem_written = false;
 
   TreeWalk walk(root);
@@ -44,7 +44,7 @@ LocalSnapshot hash_tree(const Path& root, const IgnoredSet& ignored) {
       if (is_ignored)
         result.emplace(std::move(name), placeholder_digest);
       else
-        jobs.emplace(std::move(name), submit_hashing_job(pool, entry.path));
+        jobs.emplace(std::move(name), queue.submit(entry.path));
     } else if (is_ignored) {
       walk.leave_innermost();
     }
@@ -53,10 +53,10 @@ LocalSnapshot hash_tree(const Path& root, const IgnoredSet& ignored) {
 
   StandardOutputBar output;
   HashingBar bar(jobs.size(), steady_clock_reading(), output);
-  for (auto& [name, pending] : jobs) {
+  for (auto& [name, id] : jobs) {
     bar.set_message(hashing_bar_message(name));
     bar.advance();
-    std::optional<DigestText> digest = pending.get();
+    std::optional<DigestText> digest = queue.take(id);
     // The worker has reported the failure already.
     if (!digest) end_after_reported_failure();
     result.emplace(name, std::move(*digest));

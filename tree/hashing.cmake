@@ -6,9 +6,9 @@ target_sources(tessel_tree PRIVATE
   hash_tree.cc
   hashing_bar.cc
   hashing_job.cc
+  hashing_queue.cc
   relative_name.cc
-  tree_walk.cc
-  worker_pool.cc)
+  tree_walk.cc)
 
 # BLAKE2b comes from libgcrypt: natively through pkg-config, for Windows the
 # static libraries of the mingw package (with gpg-error and Winsock, which
@@ -27,9 +27,11 @@ add_executable(hash_tree_probe hash_tree_probe.cc)
 target_link_libraries(hash_tree_probe PRIVATE tessel_tree)
 
 # Unit tests of the parts.
+# Label "threads": the tests of threaded code, which the tsan preset runs.
 tessel_gtest(hashing_test
-  SOURCES digest_test.cc relative_name_test.cc worker_pool_test.cc hashing_bar_test.cc
-  LIBS tessel_tree tessel_test_support)
+  SOURCES digest_test.cc relative_name_test.cc hashing_queue_test.cc hashing_bar_test.cc
+  LIBS tessel_tree tessel_test_support
+  PROPERTIES LABELS threads)
 
 # The whole tree hashing in a real process, over small trees and over a tree
 # with links made natively (so also host-side links under Wine) by a fixture
@@ -54,7 +56,7 @@ endif()
 tessel_gtest(hash_tree_test
   SOURCES hash_tree_test.cc
   LIBS tessel_tree tessel_test_support
-  PROPERTIES FIXTURES_REQUIRED hashing_tree)
+  PROPERTIES FIXTURES_REQUIRED hashing_tree LABELS threads)
 target_compile_definitions(hash_tree_test PRIVATE "TESSEL_HASHING_FIXTURE_TREE=\"${fixture_tree}\"")
 add_dependencies(hash_tree_test hash_tree_probe)
 if(CMAKE_CROSSCOMPILING)

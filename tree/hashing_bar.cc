@@ -1,6 +1,7 @@
 #include "tree/hashing_bar.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -16,59 +17,90 @@ namespace {
 
 constexpr char tick_characters[] = {'\\', '|', '/', '-'};
 
-std::string fixed(double value, const char* format) {
+// Appends value in the printf format, which rounds as the C library does.
+void append_fixed(std::string& out, double value, const char* format) {
   char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
+  int length = std::snprintf(text, sizeof text, format, value);
+  out.append(text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1)));
+}
+
+void append_number(std::string& out, std::uint64_t value) {
+  char digits[24];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
 }
 
 // The elapsed time in seconds is whole seconds plus nanoseconds / 10^9, summed
 // in that way: dividing the nanosecond count as a whole can round the other
 // way and change the time left shown ("28s" in place of "29s").
-std::string time_left(const BarState& state, std::chrono::nanoseconds elapsed) {
+void append_time_left(std::string& out, const BarState& state, std::chrono::nanoseconds elapsed) {
   std::int64_t nanoseconds = std::max<std::int64_t>(elapsed.count(), 1);
-  double seconds = static_cast<double>(nanoseconds / 1'000'000'000) +
-                   static_cast<double>(nanoseconds % 1'000'000'000) / 1e9;
+  double seconds =
+      static_cast<double>(nanoseconds / 1'000'000'000) + static_cast<double>(nanoseconds % 1'000'000'000) / 1e9;
   double rate = static_cast<double>(state.current) / seconds;
   double left = (1.0 / rate) * static_cast<double>(state.total - state.current);
-  if (left < 60.0) return fixed(left, "%.0f") + "s";
-  return fixed(left / 60.0, "%.0f") + "m";
+  if (left < 60.0) {
+    append_fixed(out, left, "%.0fs");
+  } else {
+    append_fixed(out, left / 60.0, "%.0fm");
+  }
 }
 
-std::string bar_cells(const BarState& state, std::size_t size) {
+void append_bar_cells(std::string& out, const BarState& state, std::size_t size) {
   auto done = static_cast<std::size_t>(
       std::ceil(static_cast<double>(state.current) / static_cast<double>(state.total) * static_cast<double>(size)));
   if (done > size) done = size;
   std::size_t remaining = size - done;
-  std::string bar = "[";
+  out += '[';
   if (done > 0 && remaining > 0) {
-    bar.append(done - 1, '=');
-    bar += '>';
+    out.append(done - 1, '=');
+    out += '>';
   } else {
-    bar.append(done, '=');
+    out.append(done, '=');
   }
-  bar.append(remaining, '-');
-  return bar + "]";
+  out.append(remaining, '-');
+  out += ']';
 }
 
 }  // namespace
 
-std::string hashing_bar_line(const BarState& state, std::chrono::nanoseconds elapsed) {
-  std::string prefix = state.message + std::to_string(state.current) + " / " + std::to_string(state.total) + " ";
+void append_hashing_bar_line(std::string& out, const BarState& state, std::chrono::nanoseconds elapsed) {
+  std::size_t line_start = out.size();
+  out += state.message;
+  append_number(out, state.current);
+  out += " / ";
+  append_number(out, state.total);
+  out += ' ';
   if (state.tick_shown) {
-    prefix += tick_characters[state.tick_index % 4];
-    prefix += ' ';
+    out += tick_characters[state.tick_index % 4];
+    out += ' ';
   }
+  std::size_t prefix_size = out.size() - line_start;
+
+  // The suffix is built after the prefix and moved behind the bar once its
+  // length is known.
   double percent =
       state.total == 0 ? 0.0 : static_cast<double>(state.current) / (static_cast<double>(state.total) / 100.0);
-  std::string suffix = " " + fixed(percent, "%.2f") + " % ";
-  if (state.current > 0 && state.current < state.total) suffix += time_left(state, elapsed);
+  out += ' ';
+  append_fixed(out, percent, "%.2f");
+  out += " % ";
+  if (state.current > 0 && state.current < state.total) append_time_left(out, state, elapsed);
+  std::size_t suffix_size = out.size() - line_start - prefix_size;
 
-  std::size_t parts = prefix.size() + suffix.size() + 3;
-  std::string line = prefix;
-  if (parts < hashing_bar_width && state.total > 0) line += bar_cells(state, hashing_bar_width - parts);
-  line += suffix;
-  if (line.size() < hashing_bar_width) line.append(hashing_bar_width - line.size(), ' ');
+  std::size_t parts = prefix_size + suffix_size + 3;
+  if (parts < hashing_bar_width && state.total > 0) {
+    std::string suffix = out.substr(line_start + prefix_size);
+    out.resize(line_start + prefix_size);
+    append_bar_cells(out, state, hashing_bar_width - parts);
+    out += suffix;
+  }
+  std::size_t line_size = out.size() - line_start;
+  if (line_size < hashing_bar_width) out.append(hashing_bar_width - line_size, ' ');
+}
+
+std::string hashing_bar_line(const BarState& state, std::chrono::nanoseconds elapsed) {
+  std::string line;
+  append_hashing_bar_line(line, state, elapsed);
   return line;
 }
 
@@ -91,16 +123,22 @@ void HashingBar::put(std::string_view text) {
   if (!output_.flush()) fail("flush() fail");
 }
 
+void HashingBar::redraw() {
+  drawing_.assign(1, '\r');
+  append_hashing_bar_line(drawing_, state_, clock_() - start_);
+  put(drawing_);
+}
+
 void HashingBar::advance() {
   ++state_.current;
   state_.tick_index = (state_.tick_index + 1) % 4;
-  put("\r" + hashing_bar_line(state_, clock_() - start_));
+  redraw();
 }
 
 void HashingBar::finish() {
   state_.tick_shown = false;
   state_.tick_index = (state_.tick_index + 1) % 4;
-  put("\r" + hashing_bar_line(state_, clock_() - start_));
+  redraw();
 }
 
 void HashingBar::clear() {

@@ -44,6 +44,8 @@ struct BarState {
 // hashing_bar_width bytes when shorter. elapsed is the time since the bar was
 // created.
 std::string hashing_bar_line(const BarState& state, std::chrono::nanoseconds elapsed);
+// The same line appended to out, which a bar reuses from drawing to drawing.
+void append_hashing_bar_line(std::string& out, const BarState& state, std::chrono::nanoseconds elapsed);
 
 // The message shown for a job: its relative name and one space, with every
 // line feed and carriage return in the name turned into a space.
@@ -66,11 +68,13 @@ class HashingBar {
 
  private:
   void put(std::string_view text);
+  void redraw();
 
   BarState state_;
   MonotonicClock clock_;
   std::chrono::nanoseconds start_;
   BarOutput& output_;
+  std::string drawing_;  // the carriage return and the line of the last drawing
 };
 
 }  // namespace tessel

@@ -1,21 +1,16 @@
-// One file to digest on a worker of the hashing pool.
+// One file to digest on a worker of the hashing queue.
 #pragma once
 
-#include <future>
 #include <optional>
 
 #include "platform/path.h"
 #include "tree/tree_types.h"
-#include "tree/worker_pool.h"
 
 namespace tessel {
 
-// The outcome of a job: its digest text, or nothing when the job failed and
-// its worker has already written the failure report.
-using PendingDigest = std::future<std::optional<DigestText>>;
-
-// Submits the digest of the file at path to the pool and gives the channel
-// through which its outcome comes back.
-PendingDigest submit_hashing_job(WorkerPool& pool, Path path);
+// The digest text of the file at path, or nothing when it cannot be opened
+// or read: the failure is then reported here, on the worker, at once; the
+// main thread learns of it only when it reaches this job in key order.
+std::optional<DigestText> run_hashing_job(const Path& path);
 
 }  // namespace tessel

@@ -14,10 +14,20 @@ namespace tessel {
 
 namespace {
 
+bool needs_escape(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+
 void append_string(std::string& out, std::string_view text) {
   static constexpr char hex_digits[] = "0123456789abcdef";
   out += '"';
-  for (char c : text) {
+  while (!text.empty()) {
+    // The bytes up to the next one that needs an escape go in as one piece.
+    std::size_t plain = 0;
+    while (plain < text.size() && !needs_escape(text[plain])) ++plain;
+    out.append(text.substr(0, plain));
+    text.remove_prefix(plain);
+    if (text.empty()) break;
+    char c = text.front();
+    text.remove_prefix(1);
     switch (c) {
       case '"':
         out += "\\\"";
@@ -41,13 +51,9 @@ void append_string(std::string& out, std::string_view text) {
         out += "\\r";
         break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out += hex_digits[(c >> 4) & 0xF];
-          out += hex_digits[c & 0xF];
-        } else {
-          out += c;
-        }
+        out += "\\u00";
+        out += hex_digits[(c >> 4) & 0xF];
+        out += hex_digits[c & 0xF];
     }
   }
   out += '"';
@@ -56,7 +62,12 @@ void append_string(std::string& out, std::string_view text) {
 }  // namespace
 
 std::string manifest_text(const HashManifest& manifest) {
-  std::string out = "{";
+  // Quotation marks, ":" and "," take 5 bytes an entry; escapes are rare.
+  std::size_t size = 2;
+  for (const auto& [name, digest] : manifest) size += name.size() + digest.size() + 5;
+  std::string out;
+  out.reserve(size);
+  out += '{';
   bool first = true;
   for (const auto& [name, digest] : manifest) {
     if (!first) out += ',';
