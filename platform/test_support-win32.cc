@@ -80,8 +80,10 @@ ProcessOutput run_captured(const Path& program, const std::vector<std::string>& 
   }
   FreeEnvironmentStringsW(block);
   for (const auto& [name, value] : options.environment) {
-    if (value.empty()) variables.erase(widen(name));
-    else variables[widen(name)] = widen(value);
+    if (value.empty())
+      variables.erase(widen(name));
+    else
+      variables[widen(name)] = widen(value);
   }
   std::wstring environment;
   for (const auto& [name, value] : variables) environment += name + L"=" + value + L'\0';
@@ -132,6 +134,8 @@ namespace tessel::testing {
 
 void set_environment(const std::string& name, const std::string& value) {
   SetEnvironmentVariableW(widen(name).c_str(), value.empty() ? nullptr : widen(value).c_str());
+  // The C runtime keeps a copy of its own, which getenv reads.
+  _wputenv_s(widen(name).c_str(), widen(value).c_str());
 }
 
 }  // namespace tessel::testing

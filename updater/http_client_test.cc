@@ -111,7 +111,7 @@ TEST_F(ClientTest, BodiesArriveInPiecesDecoded) {
     c.reply.body = large;
     server.serve("/b", c.reply);
     auto reply = http.get(server.origin() + "/b");
-    ASSERT_TRUE(reply) << c.name;
+    ASSERT_TRUE(reply) << c.name << ": " << reply.error().diagnostic();
     EXPECT_EQ(reply->status(), 200);
     std::string error;
     EXPECT_EQ(body_of(*reply, 8192, &error), large) << c.name;
@@ -143,7 +143,7 @@ TEST_F(ClientTest, BrokenBodiesAreReadErrors) {
   for (auto& c : cases) {
     server.serve("/broken", c.reply);
     auto reply = http.get(server.origin() + "/broken");
-    ASSERT_TRUE(reply) << c.name;
+    ASSERT_TRUE(reply) << c.name << ": " << reply.error().diagnostic();
     std::string error;
     body_of(*reply, 8192, &error);
     EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.name << ": " << error;

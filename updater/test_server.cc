@@ -1,6 +1,7 @@
 #include "updater/test_server.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -21,6 +22,10 @@ std::string unique_name() {
   auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   return "server-" + std::to_string(now) + "-" + std::to_string(random());
 }
+
+// The test run's one certificate authority, shared by all its servers: a
+// process's certificate checks do not see roots added after its first one.
+std::string authority_folder() { return std::string(TESSEL_TEST_SERVER_ROOT) + "/authority"; }
 
 std::string read_if_there(const Path& path) {
   std::error_code error;
@@ -48,7 +53,7 @@ std::optional<std::string> SeenRequest::header(std::string_view name) const {
 TestServer::TestServer(ServerOptions options)
     : host_state_(std::string(TESSEL_TEST_SERVER_ROOT) + "/" + unique_name()), state_(host_path(host_state_)) {
   std::filesystem::create_directories(state_);
-  std::vector<std::string> args{TESSEL_TEST_SERVER_SCRIPT, host_state_};
+  std::vector<std::string> args{TESSEL_TEST_SERVER_SCRIPT, host_state_, authority_folder()};
   if (options.certificate == ServerCertificate::untrusted) args.insert(args.end(), {"--certificate", "untrusted"});
   if (options.certificate == ServerCertificate::wrong_host) args.insert(args.end(), {"--certificate", "wrong-host"});
   if (options.tls_1_1_only) args.insert(args.end(), {"--tls-max", "1.1"});
@@ -65,14 +70,18 @@ TestServer::TestServer(ServerOptions options)
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  trust_root_certificate(state_ / "ca.der");
+  trust_root_certificate(host_path(authority_folder()) / "ca.der");
 }
 
 TestServer::~TestServer() {
   write_file(state_ / "stop", "");
+  // Under Wine the process handle of a host program tells nothing; the
+  // server says itself that it has seen the stop.
+  for (int i = 0; i < 200 && !std::filesystem::exists(state_ / "stopped"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   process_.reset();
   std::error_code error;
-  std::filesystem::remove_all(state_, error);
+  if (!std::getenv("TESSEL_KEEP_SERVER")) std::filesystem::remove_all(state_, error);
 }
 
 std::string TestServer::manifest_target() { return "/ossley/tessel/raw/master/tessel.hashroll"; }
@@ -80,10 +89,10 @@ std::string TestServer::file_target(std::string_view encoded_name) {
   return "/ossley/tessel/raw/master/tessel/" + std::string(encoded_name);
 }
 
-std::string TestServer::origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
+std::string TestServer::origin() const { return "https://localhost:" + std::to_string(port_); }
 
 std::map<std::string, std::string> TestServer::environment() const {
-  return {{"TESSEL_TEST_ORIGIN", origin()}, {"TESSEL_TEST_ROOT", host_state_ + "/ca.pem"}};
+  return {{"TESSEL_TEST_ORIGIN", origin()}, {"TESSEL_TEST_ROOT", authority_folder() + "/ca.pem"}};
 }
 
 void TestServer::serve(const std::string& target, Reply reply) {

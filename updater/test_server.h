@@ -67,7 +67,7 @@ class TestServer {
   static std::string manifest_target();
   static std::string file_target(std::string_view encoded_name);
 
-  // "https://127.0.0.1:PORT"
+  // "https://localhost:PORT" (Wine checks no address in a certificate)
   std::string origin() const;
   // The variables that point the updater's test build at this server.
   std::map<std::string, std::string> environment() const;

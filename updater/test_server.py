@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """A local HTTPS server for the updater's tests, scripted per path.
 
-    test_server.py STATE [--certificate trusted|untrusted|wrong-host]
-                         [--tls-max 1.1] [--silent]
+    test_server.py STATE AUTHORITY [--certificate trusted|untrusted|wrong-host]
+                                   [--tls-max 1.1] [--silent]
 
-It makes a throwaway certificate authority in STATE (ca.pem, ca.der) and a
-server certificate for 127.0.0.1 and localhost (issued by another,
-untrusted authority, or for another host name, when asked), listens on
-127.0.0.1, and writes its port to STATE/port once it is ready.
+It uses the throwaway certificate authority in the folder AUTHORITY (ca.pem,
+ca.der, ca.key), making it first when no server has yet, so that every
+server of a test run shares one root to trust. It makes a server certificate
+for 127.0.0.1 and localhost (issued by another, untrusted authority, or for
+another host name, when asked), listens on 127.0.0.1, and writes its port to
+STATE/port once it is ready.
 
 Each request reads STATE/script anew, so a test can change the replies at any
 time. The script is a list of entries of this form, one field per line:
@@ -33,9 +35,11 @@ appears (writing STATE/stopped) or after ten minutes.
 """
 
 import argparse
+import errno
 import gzip
 import http.server
 import os
+import socket
 import socketserver
 import ssl
 import subprocess
@@ -52,26 +56,42 @@ def openssl(*args):
     subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def make_authority(name, subject):
-    key, cert = os.path.join(STATE, name + ".key"), os.path.join(STATE, name + ".pem")
+def make_authority(folder, name, subject):
+    key, cert = os.path.join(folder, name + ".key"), os.path.join(folder, name + ".pem")
     openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-            "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=" + subject,
+            "-keyout", key, "-out", cert, "-days", "3650", "-subj", "/CN=" + subject,
             "-addext", "basicConstraints=critical,CA:TRUE",
             "-addext", "keyUsage=critical,keyCertSign,cRLSign")
     return key, cert
 
 
+def shared_authority(folder):
+    """The run's one trusted authority, made by whichever server comes first."""
+    if not os.path.isdir(folder):
+        making = "%s.%d" % (folder, os.getpid())
+        os.makedirs(making)
+        make_authority(making, "ca", "tessel test CA")
+        openssl("x509", "-in", os.path.join(making, "ca.pem"), "-outform", "DER", "-out",
+                os.path.join(making, "ca.der"))
+        try:
+            os.rename(making, folder)
+        except OSError:  # another server was quicker
+            subprocess.run(["rm", "-rf", making], check=False)
+    return os.path.join(folder, "ca.key"), os.path.join(folder, "ca.pem")
+
+
 def make_server_certificate(authority, names):
     ca_key, ca_cert = authority
     key, csr, cert = (os.path.join(STATE, "server" + s) for s in (".key", ".csr", ".pem"))
+    serial = os.path.join(STATE, "serial")
     ext = os.path.join(STATE, "server.ext")
     with open(ext, "w") as f:
         f.write("subjectAltName=" + names + "\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n"
                 "keyUsage=critical,digitalSignature\n")
     openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
             "-keyout", key, "-out", csr, "-subj", "/CN=tessel test server")
-    openssl("x509", "-req", "-in", csr, "-CA", ca_cert, "-CAkey", ca_key, "-CAcreateserial",
-            "-out", cert, "-days", "2", "-extfile", ext)
+    openssl("x509", "-req", "-in", csr, "-CA", ca_cert, "-CAkey", ca_key, "-CAserial", serial,
+            "-CAcreateserial", "-out", cert, "-days", "2", "-extfile", ext)
     return cert, key
 
 
@@ -202,22 +222,31 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     allow_reuse_address = True
 
 
+class Server6(Server):
+    address_family = socket.AF_INET6
+
+
 def main():
     global STATE
     parser = argparse.ArgumentParser()
     parser.add_argument("state")
+    parser.add_argument("authority")
     parser.add_argument("--certificate", default="trusted", choices=["trusted", "untrusted", "wrong-host"])
     parser.add_argument("--tls-max")
     parser.add_argument("--silent", action="store_true")
     options = parser.parse_args()
     STATE = options.state
+    # Hold none of the starting process's streams: a test runner waits for
+    # them to close.
+    null = os.open(os.devnull, os.O_RDWR)
+    for stream in (0, 1, 2):
+        os.dup2(null, stream)
     sys.stderr = open(os.path.join(STATE, "server.log"), "a", buffering=1)
 
-    authority = make_authority("ca", "tessel test CA")
-    openssl("x509", "-in", authority[1], "-outform", "DER", "-out", os.path.join(STATE, "ca.der"))
+    authority = shared_authority(options.authority)
     names = "IP:127.0.0.1,DNS:localhost"
     if options.certificate == "untrusted":
-        authority = make_authority("other-ca", "tessel untrusted CA")
+        authority = make_authority(STATE, "other-ca", "tessel untrusted CA")
     elif options.certificate == "wrong-host":
         names = "DNS:other.invalid"
     cert, key = make_server_certificate(authority, names)
@@ -229,10 +258,22 @@ def main():
         context.minimum_version = ssl.TLSVersion.TLSv1
         context.maximum_version = ssl.TLSVersion.TLSv1_1
 
-    server = Server(("127.0.0.1", 0), Handler)
-    server.context = context
-    server.silent = options.silent
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    # localhost may resolve to ::1 first; the same port listens there too.
+    servers = []
+    while not servers:
+        first = Server(("127.0.0.1", 0), Handler)
+        servers = [first]
+        try:
+            servers.append(Server6(("::1", first.server_address[1]), Handler))
+        except OSError as error:
+            if error.errno == errno.EADDRINUSE:
+                first.server_close()
+                servers = []
+    for server in servers:
+        server.context = context
+        server.silent = options.silent
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    server = servers[0]
     port_file = os.path.join(STATE, "port")
     with open(port_file + ".new", "w") as f:
         f.write(str(server.server_address[1]))
@@ -240,11 +281,13 @@ def main():
 
     started = time.monotonic()
     stop = os.path.join(STATE, "stop")
-    while not os.path.exists(stop) and time.monotonic() - started < 600:
+    while not os.path.exists(stop) and os.path.isdir(STATE) and time.monotonic() - started < 600:
         time.sleep(0.05)
-    with open(os.path.join(STATE, "stopped"), "w"):
-        pass
-    os._exit(0)
+    try:
+        with open(os.path.join(STATE, "stopped"), "w"):
+            pass
+    finally:
+        os._exit(0)
 
 
 if __name__ == "__main__":
