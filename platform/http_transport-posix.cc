@@ -65,7 +65,7 @@ class CurlReply final : public TransportReply {
   Expected<void, TransportError> wait_for_head(Timeout timeout) {
     auto deadline = Clock::now() + timeout;
     while (!head_done_) {
-      if (auto step = drive(deadline, true); !step) return Unexpected{step.error()};
+      if (auto step = drive(deadline, [this] { return head_done_; }); !step) return Unexpected{step.error()};
       if (done_ && !head_done_) return Unexpected{finish_error("the server closed the connection without a reply")};
     }
     return {};
@@ -86,7 +86,8 @@ class CurlReply final : public TransportReply {
         if (result_ != CURLE_OK) return Unexpected{finish_error({})};
         return std::size_t{0};
       }
-      if (auto step = drive(deadline, false); !step) return Unexpected{step.error()};
+      if (auto step = drive(deadline, [this] { return read_at_ < held_.size(); }); !step)
+        return Unexpected{step.error()};
     }
     std::size_t count = std::min(buffer.size(), held_.size() - read_at_);
     std::memcpy(buffer.data(), held_.data() + read_at_, count);
@@ -95,18 +96,19 @@ class CurlReply final : public TransportReply {
   }
 
  private:
-  // One round of work on the transfer, waiting at most until deadline for
-  // the network: for the head, or (once the head is there) for body bytes.
-  Expected<void, TransportError> drive(Clock::time_point deadline, bool for_head) {
+  // One round of work on the transfer; unless that made it ready (or
+  // ended it), a wait of at most until deadline for the network.
+  template <class Ready>
+  Expected<void, TransportError> drive(Clock::time_point deadline, Ready ready) {
     int running = 0;
     if (curl_multi_perform(multi_, &running) != CURLM_OK)
       return Unexpected{TransportError{ErrorKind::other, "transfer failed"}};
     collect_messages();
-    if (done_ || (for_head ? head_done_ : read_at_ < held_.size())) return {};
+    if (done_ || ready()) return {};
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return Unexpected{timed_out()};
-    int ready = 0;
-    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<long long>(left, 1000)), &ready);
+    int signalled = 0;
+    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<long long>(left, 1000)), &signalled);
     return {};
   }
 
