@@ -64,7 +64,10 @@ std::string updater_file_name() { return path_to_utf8(sibling_program("tessel-up
 
 ProcessOutput run_updater(const TestServer& server, const Path& folder, const Path& program) {
   Path updater = program.empty() ? sibling_program("tessel-updater") : program;
-  return run_captured(updater, {}, folder, RunOptions{false, server.environment()});
+  RunOptions options;
+  options.environment = server.environment();
+  options.environment["TESSEL_BACKTRACE"] = "";  // the note line, whatever the caller's setting
+  return run_captured(updater, {}, folder, options);
 }
 
 std::string without_hashing_bar(const std::string& out) {
