@@ -17,8 +17,7 @@ namespace {
 const std::string completed = "Update completed!\n";
 
 std::string counts(int new_files, int modified_files) {
-  return "Done. " + std::to_string(new_files) + " new files, " + std::to_string(modified_files) +
-         " modified files.\n";
+  return "Done. " + std::to_string(new_files) + " new files, " + std::to_string(modified_files) + " modified files.\n";
 }
 
 std::vector<std::string> seen_targets(const TestServer& server) {
@@ -149,11 +148,12 @@ TEST_F(DownloadRun, FileNamedLikeTheUpdaterMovesItAside) {
   const std::string name = updater_file_name();
   const Path built = sibling_program("tessel-updater");
   const std::string original = read_file(built);
-  std::string stem = name.substr(0, name.rfind('.') == 0 || name.rfind('.') == std::string::npos ? name.size()
-                                                                                                 : name.rfind('.'));
+  std::string stem =
+      name.substr(0, name.rfind('.') == 0 || name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));
   const std::string old_name = stem + ".old";
   std::string upper = name;
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
   struct Case {
     std::string what;
     std::string package_name;  // the file of the package named like the updater
@@ -206,9 +206,9 @@ TEST_F(DownloadRun, FileNamedLikeTheUpdaterMovesItAside) {
 #endif
     } else {
       EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(without_hashing_bar(run.out),
-                retrieval_lines + after_hashing + counts(c.package_name == name ? 0 : 1, c.package_name == name) +
-                    completed);
+      EXPECT_EQ(
+          without_hashing_bar(run.out),
+          retrieval_lines + after_hashing + counts(c.package_name == name ? 0 : 1, c.package_name == name) + completed);
       EXPECT_EQ(files[old_name], original);
       EXPECT_EQ(files[c.package_name], "the new updater");
       if (c.package_name != name) {
@@ -337,7 +337,8 @@ TEST_F(DownloadRun, NamesOutsideTheFolderAreSkipped) {
   EXPECT_EQ(without_hashing_bar(run.out),
             retrieval_lines + after_hashing + counts(static_cast<int>(names.size()) + 1, 0) + skipped + completed);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(mush.files(), (std::map<std::string, std::string>{{"inside.txt", "inside"}, {"worlds/mine.mcl", "my world"}}));
+  EXPECT_EQ(mush.files(),
+            (std::map<std::string, std::string>{{"inside.txt", "inside"}, {"worlds/mine.mcl", "my world"}}));
   // Nothing beside the folder, and nothing at the roots the names point to.
   std::size_t beside = 0;
   for (auto it = std::filesystem::directory_iterator(mush.box()); it != std::filesystem::directory_iterator(); ++it)
