@@ -226,14 +226,15 @@ TEST_F(DownloadRun, DestinationThatCannotBeReplacedStops) {
   struct Case {
     std::string what;
     std::string name;
-    std::string description;
+    std::vector<std::string> descriptions;  // what the system may report
   };
   std::vector<Case> cases{
 #ifdef _WIN32
-      {"an existing folder", "worlds/plugins", "permission denied"},
-      {"a file held open without sharing", "held/file.txt", "other os error"},
+      {"an existing folder", "worlds/plugins", {"permission denied"}},
+      // Windows reports a sharing violation, Wine a denied access.
+      {"a file held open without sharing", "held/file.txt", {"other os error", "permission denied"}},
 #else
-      {"an existing folder", "worlds/plugins", "other os error"},
+      {"an existing folder", "worlds/plugins", {"other os error"}},
 #endif
   };
   for (const auto& c : cases) {
@@ -259,8 +260,12 @@ TEST_F(DownloadRun, DestinationThatCannotBeReplacedStops) {
     auto run = run_updater(server, mush.path());
     hold.reset();
     EXPECT_EQ(run.status, 0) << run.err;
-    auto stop = "Unable to open file '" + destination_text_of(mush, c.name) + "': " + c.description + "\n";
-    EXPECT_EQ(run.out.substr(run.out.find("Done. ")), counts(3, 0) + stop);
+    std::string end = run.out.substr(std::min(run.out.find("Done. "), run.out.size()));
+    bool stopped = false;
+    for (const auto& description : c.descriptions)
+      stopped = stopped || end == counts(3, 0) + "Unable to open file '" + destination_text_of(mush, c.name) +
+                                      "': " + description + "\n";
+    EXPECT_TRUE(stopped) << run.out;
     EXPECT_EQ(run.err, "");
     auto files = mush.files();
     EXPECT_EQ(files["a.txt"], "first");
