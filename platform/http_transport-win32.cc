@@ -5,6 +5,7 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "platform/http_transport.h"
@@ -51,6 +52,16 @@ TransportError error_of(DWORD code) {
 }
 
 TransportError last_error() { return error_of(GetLastError()); }
+
+// The error of a call that waited under timeout since start. A TLS handshake
+// that runs into the time-out fails as a secure-channel error, so a failure
+// that comes when the time is up counts as the time-out.
+TransportError last_error(std::chrono::steady_clock::time_point start, Timeout timeout) {
+  TransportError error = last_error();
+  if (std::chrono::steady_clock::now() - start >= timeout - std::chrono::milliseconds(200))
+    return {ErrorKind::timed_out, "timed out"};
+  return error;
+}
 
 class Handle {
  public:
@@ -105,11 +116,12 @@ class WinHttpReply final : public TransportReply {
   Expected<std::size_t, TransportError> read(std::span<char> buffer, Timeout timeout) override {
     if (buffer.empty()) return std::size_t{0};
     int wait = milliseconds(timeout);
+    auto start = std::chrono::steady_clock::now();
     WinHttpSetTimeouts(request_.get(), wait, wait, wait, wait);
     // WinHttpReadData waits for its whole buffer, so ask first how much has
     // arrived and read no more than that.
     DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(request_.get(), &available)) return Unexpected{last_error()};
+    if (!WinHttpQueryDataAvailable(request_.get(), &available)) return Unexpected{last_error(start, timeout)};
     if (available == 0) return std::size_t{0};
     DWORD got = 0;
     DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), available));
@@ -130,6 +142,7 @@ class WinHttpTransport final : public HttpTransport {
 
   Expected<std::unique_ptr<TransportReply>, TransportError> get(const TransportRequest& request,
                                                                 Timeout timeout) override {
+    auto start = std::chrono::steady_clock::now();
     std::string host = request.host;
     if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
     Handle connection(WinHttpConnect(session_.get(), widen(host).c_str(), request.port, 0));
@@ -151,8 +164,8 @@ class WinHttpTransport final : public HttpTransport {
     for (const auto& header : request.headers) fields += widen(header.name + ": " + header.value + "\r\n");
     if (!WinHttpSendRequest(call.get(), fields.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : fields.c_str(),
                             static_cast<DWORD>(fields.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
-      return Unexpected{last_error()};
-    if (!WinHttpReceiveResponse(call.get(), nullptr)) return Unexpected{last_error()};
+      return Unexpected{last_error(start, timeout)};
+    if (!WinHttpReceiveResponse(call.get(), nullptr)) return Unexpected{last_error(start, timeout)};
 
     DWORD status = 0;
     DWORD size = sizeof status;

@@ -81,6 +81,8 @@ TestServer::~TestServer() {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   process_.reset();
   std::error_code error;
+  // TESSEL_KEEP_SERVER keeps the state folder (its log, script and requests)
+  // for a look after a failed test.
   if (!std::getenv("TESSEL_KEEP_SERVER")) std::filesystem::remove_all(state_, error);
 }
 
