@@ -18,6 +18,12 @@ std::string stop_line(const std::string& status_text) {
          ". Please try again later.\n";
 }
 
+// This server holds the manifest alone, so the downloads stop at the first
+// file.
+const std::string first_download_stop =
+    "Error retrieving file 'docs/new.txt': Quorvale's git returned status code 404 Not Found. Please try updating "
+    "again later.\n";
+
 // The report's first line up to its location.
 std::string failure_start(const std::string& failure_text) {
   return "thread 'main' panicked at '" + failure_text + "', ";
@@ -83,15 +89,17 @@ TEST_F(RunTest, CountsNewAndModifiedFiles) {
     // agrees and local-only.txt is mentioned nowhere.
     EXPECT_EQ(without_bar(result.out), retrieving + "Done.\n" + snapshot_line +
                                            "<bar>\nDone.\nDetermining what files need updating...\n"
-                                           "Done. 2 new files, 1 modified files.\n")
+                                           "Done. 2 new files, 1 modified files.\n" +
+                                           first_download_stop)
         << "gzip " << gzip;
   }
   // What the server saw: the manifest, asked for with the client's own few
-  // headers.
+  // headers, each time followed by the first file.
   auto seen = server.requests();
-  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_EQ(seen.size(), 4u);
   for (const auto& request : seen) {
-    EXPECT_EQ(request.target, TestServer::manifest_target());
+    EXPECT_EQ(request.target, &request == &seen[0] || &request == &seen[2] ? TestServer::manifest_target()
+                                                                           : TestServer::file_target("docs/new.txt"));
     EXPECT_EQ(request.header("Accept"), "*/*");
     EXPECT_EQ(request.header("Accept-Encoding"), "gzip");
     EXPECT_TRUE(request.header("User-Agent").has_value());
@@ -106,7 +114,8 @@ TEST_F(RunTest, ManifestStatuses) {
     std::string out;  // after the retrieving line
   };
   const std::string counts =
-      "<bar>\nDone.\nDetermining what files need updating...\nDone. 2 new files, 1 modified files.\n";
+      "<bar>\nDone.\nDetermining what files need updating...\nDone. 2 new files, 1 modified files.\n" +
+      first_download_stop;
   auto with_status = [&](int status, bool body) {
     Reply reply = body ? manifest_reply() : Reply{};
     reply.status = status;
@@ -145,7 +154,9 @@ TEST_F(RunTest, RedirectChains) {
   EXPECT_EQ(nine.status, 0) << nine.err;
   EXPECT_NE(nine.out.find("Done. 2 new files, 1 modified files.\n"), std::string::npos) << nine.out;
   auto seen = server.requests();
-  ASSERT_EQ(seen.size(), 10u);
+  ASSERT_EQ(seen.size(), 11u);
+  EXPECT_EQ(seen.back().target, TestServer::file_target("docs/new.txt"));
+  seen.pop_back();
   // Each followed request names the URL that redirected it.
   EXPECT_FALSE(seen[0].header("Referer").has_value());
   EXPECT_EQ(seen[1].header("Referer"), server.origin() + TestServer::manifest_target());

@@ -3,6 +3,7 @@
 #include "report/output.h"
 #include "tree/hash_tree.h"
 #include "updater/change_detection.h"
+#include "updater/download_files.h"
 #include "updater/fetch_manifest.h"
 #include "updater/http_client.h"
 #include "updater/ignored_set.h"
@@ -18,7 +19,6 @@ static int run_update() {
     return 0;
   }
   OwnExecutable updater = find_own_executable();
-  (void)updater;
   HttpClient client = set_up_client();
 
   print_line("Retrieving a snapshot of what files in the latest version look like...");
@@ -36,6 +36,11 @@ static int run_update() {
 
   ChangeSet changes = detect_changes(std::move(*manifest), std::move(snapshot));
   print_line(counts_line(changes));
+
+  DownloadOutcome outcome =
+      download_files(download_list(std::move(changes)), working_folder, updater.path, updater.file_name, client);
+  if (outcome == DownloadOutcome::stopped) return 0;
+  print_line("Update completed!");
   return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "updater/repository.h"
 
-#include <cstdio>
+#include "updater/url.h"
 #ifdef TESSEL_TEST_ENDPOINTS
 #include "updater/test_endpoints.h"
 #endif
@@ -29,16 +29,7 @@ std::string manifest_url() { return repository_origin() + std::string(repository
 
 std::string file_url(std::string_view relative_name) {
   std::string url = repository_origin() + std::string(repository_path) + "tessel/";
-  for (char ch : relative_name) {
-    auto c = static_cast<unsigned char>(ch);
-    if (needs_escape(c)) {
-      char escape[4];
-      std::snprintf(escape, sizeof escape, "%%%02X", c);
-      url += escape;
-    } else {
-      url += ch;
-    }
-  }
+  append_percent_encoded(url, relative_name, needs_escape);
   return url;
 }
 

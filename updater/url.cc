@@ -33,20 +33,6 @@ bool in_userinfo_set(unsigned char c) {
          c == '|';
 }
 
-template <class Set>
-void append_encoded(std::string& out, std::string_view text, Set in_set) {
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    if (in_set(c)) {
-      char escape[4];
-      std::snprintf(escape, sizeof escape, "%%%02X", c);
-      out += escape;
-    } else {
-      out += ch;
-    }
-  }
-}
-
 std::string percent_decoded(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -178,7 +164,7 @@ class Parser {
         buffer.clear();
         if (end) break;
       } else {
-        append_encoded(buffer, text.substr(i, 1), in_path_set);
+        append_percent_encoded(buffer, text.substr(i, 1), in_path_set);
       }
     }
     url_.path.clear();
@@ -192,14 +178,14 @@ class Parser {
     if (!text.empty() && text.front() == '?') {
       std::size_t hash = text.find('#');
       std::string query;
-      append_encoded(query, text.substr(1, hash == std::string_view::npos ? std::string_view::npos : hash - 1),
-                     in_query_set);
+      append_percent_encoded(query, text.substr(1, hash == std::string_view::npos ? std::string_view::npos : hash - 1),
+                             in_query_set);
       url_.query = query;
       text = hash == std::string_view::npos ? std::string_view{} : text.substr(hash);
     }
     if (!text.empty() && text.front() == '#') {
       std::string fragment;
-      append_encoded(fragment, text.substr(1), in_fragment_set);
+      append_percent_encoded(fragment, text.substr(1), in_fragment_set);
       url_.fragment = fragment;
     }
   }
@@ -215,8 +201,9 @@ class Parser {
     if (auto at = authority.rfind('@'); at != std::string_view::npos) {
       std::string_view userinfo = authority.substr(0, at);
       auto colon = userinfo.find(':');
-      append_encoded(url_.username, userinfo.substr(0, colon), in_userinfo_set);
-      if (colon != std::string_view::npos) append_encoded(url_.password, userinfo.substr(colon + 1), in_userinfo_set);
+      append_percent_encoded(url_.username, userinfo.substr(0, colon), in_userinfo_set);
+      if (colon != std::string_view::npos)
+        append_percent_encoded(url_.password, userinfo.substr(colon + 1), in_userinfo_set);
       authority.remove_prefix(at + 1);
     }
     if (authority.empty()) return false;
@@ -338,6 +325,19 @@ std::optional<Url> parse_url(std::string_view input, const Url* base) {
   if (!has_base) return std::nullopt;
   if (!parser.relative(text, *base)) return std::nullopt;
   return url;
+}
+
+void append_percent_encoded(std::string& out, std::string_view text, bool (*in_set)(unsigned char)) {
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (in_set(c)) {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", c);
+      out += escape;
+    } else {
+      out += ch;
+    }
+  }
 }
 
 }  // namespace tessel

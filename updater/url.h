@@ -37,4 +37,8 @@ struct Url {
 // or https comes back with its scheme alone set.
 std::optional<Url> parse_url(std::string_view input, const Url* base = nullptr);
 
+// Appends text to out, each byte for which in_set holds written as "%" and
+// two upper-case hexadecimal digits.
+void append_percent_encoded(std::string& out, std::string_view text, bool (*in_set)(unsigned char));
+
 }  // namespace tessel
