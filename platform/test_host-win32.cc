@@ -73,9 +73,11 @@ void trust_root_certificate(const Path& der_file) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
   if (!store) throw std::runtime_error("cannot open the ROOT store");
+  // Tests run side by side trust the same root: replacing it would take it
+  // out of the store for a moment, under another test's running check.
   BOOL added =
       CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(bytes.data()),
-                                       static_cast<DWORD>(bytes.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+                                       static_cast<DWORD>(bytes.size()), CERT_STORE_ADD_USE_EXISTING, nullptr);
   CertCloseStore(store, 0);
   if (!added) throw std::runtime_error("cannot add the test root");
 }
