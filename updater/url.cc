@@ -1,5 +1,6 @@
 #include "updater/url.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -64,12 +65,14 @@ std::optional<unsigned long long> ipv4_number(std::string_view part) {
     radix = 8;
     part.remove_prefix(1);
   }
+  // Every digit is checked before the value counts as too large: a part
+  // with a non-digit after many digits is no number, so the host is a name.
   unsigned long long value = 0;
   for (char c : part) {
     int digit = hex_value(c);
     if (digit < 0 || digit >= radix) return std::nullopt;
-    value = value * radix + digit;
-    if (value > 0xFFFFFFFFull) return 0x100000000ull;  // too large; caught below
+    // Too large values stay one above the largest address; caught below.
+    value = std::min(value * radix + digit, 0x100000000ull);
   }
   return value;
 }

@@ -37,6 +37,11 @@ TEST(Url, ParsesAndNormalisesLikeBrowsers) {
       {"https://h:8x/", ""},
       {"https://exa mple/", ""},
       {"https://256.0.0.1/", ""},
+      {"https://99999999999/", ""},
+      {"https://1.99999999999/", ""},
+      // Many digits and then a letter: no number, so a host name.
+      {"https://99999999999x/", "https://99999999999x/"},
+      {"https://a.0x1000000000g/", "https://a.0x1000000000g/"},
       {"/relative", ""},
       {"", ""},
   };
