@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "report/io_error.h"
+#include "platform/io_error.h"
 #include "tree/manifest_error.h"
 
 namespace tessel {

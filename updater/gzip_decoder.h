@@ -6,7 +6,7 @@
 #include <span>
 
 #include "platform/expected.h"
-#include "report/io_error.h"
+#include "platform/io_error.h"
 
 namespace tessel {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "report/io_error.h"
+#include "platform/io_error.h"
 
 namespace tessel {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/io_error.h"
 #include "platform/test_support.h"
-#include "report/io_error.h"
 #include "updater/move_aside.h"
 
 namespace tessel::testing {
