@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/test_support.h"
@@ -43,8 +46,10 @@ ProcessOutput run_captured(const Path& given_program, const std::vector<std::str
     dup2(err, 2);
     if (chdir(folder.c_str()) != 0) _exit(126);
     for (const auto& [name, value] : options.environment) {
-      if (value.empty()) unsetenv(name.c_str());
-      else setenv(name.c_str(), value.c_str(), 1);
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
     }
     if (options.file_size_limit != 0) {
       // Ignored, so that a write past the limit fails instead of ending the child.
@@ -77,13 +82,53 @@ ExclusiveHold::ExclusiveHold(const Path&) {}
 ExclusiveHold::~ExclusiveHold() = default;
 bool ExclusiveHold::exclusive() const { return false; }
 
+SmallDisk::SmallDisk(const Path& folder, unsigned long long bytes) : folder_(folder) {
+  std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+  if (mount("tessel-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
+    mounted_ = true;
+    return;
+  }
+  why_not_ = "cannot mount a small tmpfs at " + folder.native() + " (" + std::strerror(errno) +
+             "); this test needs root with the right to mount";
+}
+
+SmallDisk::~SmallDisk() {
+  // Detached, so that a file a child still holds open does not keep it.
+  if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+}
+
+void SmallDisk::fill(const Path& filler, unsigned long long room) {
+  if (!mounted_) return;
+  int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + filler.native());
+  // Whole pages first, then single bytes, until nothing more fits.
+  static const std::string page(4096, 'f');
+  unsigned long long size = 0;
+  for (std::size_t piece : {page.size(), std::size_t{1}}) {
+    for (;;) {
+      ssize_t written = write(fd, page.data(), piece);
+      if (written <= 0) break;
+      size += static_cast<unsigned long long>(written);
+    }
+  }
+  if (errno != ENOSPC) {
+    close(fd);
+    throw std::runtime_error("filling " + filler.native() + " stopped before the disk was full");
+  }
+  unsigned long long keep = room >= size ? 0 : (size - room) / page.size() * page.size();
+  if (ftruncate(fd, static_cast<off_t>(keep)) != 0 || close(fd) != 0)
+    throw std::runtime_error("cannot give back room in " + filler.native());
+}
+
 }  // namespace tessel::testing
 
 namespace tessel::testing {
 
 void set_environment(const std::string& name, const std::string& value) {
-  if (value.empty()) unsetenv(name.c_str());
-  else setenv(name.c_str(), value.c_str(), 1);
+  if (value.empty())
+    unsetenv(name.c_str());
+  else
+    setenv(name.c_str(), value.c_str(), 1);
 }
 
 }  // namespace tessel::testing

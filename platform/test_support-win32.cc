@@ -80,8 +80,10 @@ ProcessOutput run_captured(const Path& program, const std::vector<std::string>& 
   }
   FreeEnvironmentStringsW(block);
   for (const auto& [name, value] : options.environment) {
-    if (value.empty()) variables.erase(widen(name));
-    else variables[widen(name)] = widen(value);
+    if (value.empty())
+      variables.erase(widen(name));
+    else
+      variables[widen(name)] = widen(value);
   }
   std::wstring environment;
   for (const auto& [name, value] : variables) environment += name + L"=" + value + L'\0';
@@ -125,6 +127,13 @@ ExclusiveHold::~ExclusiveHold() {
   if (state_->handle != INVALID_HANDLE_VALUE) CloseHandle(state_->handle);
 }
 bool ExclusiveHold::exclusive() const { return state_->handle != INVALID_HANDLE_VALUE; }
+
+// Windows has no file system a test can mount; the tests that need one skip.
+SmallDisk::SmallDisk(const Path& folder, unsigned long long) : folder_(folder) {
+  why_not_ = "no small file system can be mounted on Windows";
+}
+SmallDisk::~SmallDisk() = default;
+void SmallDisk::fill(const Path&, unsigned long long) {}
 
 }  // namespace tessel::testing
 

@@ -77,6 +77,30 @@ class ExclusiveHold {
   std::unique_ptr<State> state_;
 };
 
+// A small file system of its own over an empty folder, to make writes fail
+// as on a full disk (POSIX: a tmpfs, which needs root and the right to
+// mount). Where none can be mounted, mounted() is false and why_not() says
+// why. The folder is unmounted again when the object goes, so it must go
+// before the folder is removed.
+class SmallDisk {
+ public:
+  SmallDisk(const Path& folder, unsigned long long bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& why_not() const { return why_not_; }
+  // Writes a file at filler (on the disk) until the disk is full, then gives
+  // back about room bytes (in whole pages) so that a later write gets that
+  // far before it fails.
+  void fill(const Path& filler, unsigned long long room = 0);
+
+ private:
+  Path folder_;
+  bool mounted_ = false;
+  std::string why_not_;
+};
+
 }  // namespace tessel::testing
 
 namespace tessel::testing {
