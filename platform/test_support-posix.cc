@@ -46,10 +46,8 @@ ProcessOutput run_captured(const Path& given_program, const std::vector<std::str
     dup2(err, 2);
     if (chdir(folder.c_str()) != 0) _exit(126);
     for (const auto& [name, value] : options.environment) {
-      if (value.empty())
-        unsetenv(name.c_str());
-      else
-        setenv(name.c_str(), value.c_str(), 1);
+      if (value.empty()) unsetenv(name.c_str());
+      else setenv(name.c_str(), value.c_str(), 1);
     }
     if (options.file_size_limit != 0) {
       // Ignored, so that a write past the limit fails instead of ending the child.
@@ -125,10 +123,8 @@ void SmallDisk::fill(const Path& filler, unsigned long long room) {
 namespace tessel::testing {
 
 void set_environment(const std::string& name, const std::string& value) {
-  if (value.empty())
-    unsetenv(name.c_str());
-  else
-    setenv(name.c_str(), value.c_str(), 1);
+  if (value.empty()) unsetenv(name.c_str());
+  else setenv(name.c_str(), value.c_str(), 1);
 }
 
 }  // namespace tessel::testing

@@ -80,10 +80,8 @@ ProcessOutput run_captured(const Path& program, const std::vector<std::string>& 
   }
   FreeEnvironmentStringsW(block);
   for (const auto& [name, value] : options.environment) {
-    if (value.empty())
-      variables.erase(widen(name));
-    else
-      variables[widen(name)] = widen(value);
+    if (value.empty()) variables.erase(widen(name));
+    else variables[widen(name)] = widen(value);
   }
   std::wstring environment;
   for (const auto& [name, value] : variables) environment += name + L"=" + value + L'\0';
