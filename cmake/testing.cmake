@@ -49,3 +49,15 @@ function(tessel_gtest name)
       PROPERTIES ENVIRONMENT "${TESSEL_TEST_ENV}" ${T_PROPERTIES})
   endif()
 endfunction()
+
+# tessel_fuzzer(name SOURCES ... LIBS ...): a libFuzzer target, built by the
+# fuzz preset only (Linux, clang) and run by .ci/fuzz.
+function(tessel_fuzzer name)
+  if(NOT TESSEL_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

@@ -28,3 +28,6 @@ else()
     COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/download_bar_terminal_test.py posix $<TARGET_FILE:download_probe>)
 endif()
 tessel_test_properties(download_bar_terminal_test)
+
+# The containment of manifest names under both rules.
+tessel_fuzzer(contained_name_fuzz SOURCES contained_name_fuzz.cc LIBS tessel_download)

@@ -96,10 +96,17 @@ def run_on_pty(args, columns):
     return status, data.decode("utf-8", "replace"), out.read().decode("utf-8", "replace")
 
 
+tmux_servers = 0
+
+
 def screen_in_tmux(args, columns):
     """Runs args in a detached tmux of 24 rows; gives the exit status and the
     screen it leaves, wrapped rows joined and trailing blanks dropped."""
-    socket = "tessel-bar-%d" % os.getpid()
+    # A server of its own for each screen: a server just killed may still be
+    # going away, and a new session on its socket then fails.
+    global tmux_servers
+    tmux_servers += 1
+    socket = "tessel-bar-%d-%d" % (os.getpid(), tmux_servers)
     with tempfile.TemporaryDirectory() as folder:
         done = os.path.join(folder, "status")
         shell = "%s; echo $? > %s.part; mv %s.part %s; sleep 120" % (
