@@ -53,12 +53,10 @@ std::string os_error_message(int code) {
                                 static_cast<DWORD>(code), language, buffer, sizeof buffer / sizeof buffer[0], nullptr);
   if (length == 0) {
     DWORD second = GetLastError();
-    return "OS Error " + std::to_string(code) + " (FormatMessageW() returned error " + std::to_string(second) +
-           ")";
+    return "OS Error " + std::to_string(code) + " (FormatMessageW() returned error " + std::to_string(second) + ")";
   }
   std::wstring_view text(buffer, length);
-  while (!text.empty() && (text.back() == L' ' || text.back() == L'\t' || text.back() == L'\r' ||
-                           text.back() == L'\n'))
+  while (!text.empty() && (text.back() == L' ' || text.back() == L'\t' || text.back() == L'\r' || text.back() == L'\n'))
     text.remove_suffix(1);
   return narrow(text);
 }

@@ -13,8 +13,6 @@ Path path_from_utf8(std::string_view utf8) { return Path(std::string(utf8)); }
 PathRules system_path_rules() { return PathRules::posix; }
 char preferred_separator() { return '/'; }
 
-Path join_path(const Path& base, std::string_view utf8_name) {
-  return base / path_from_utf8(utf8_name);
-}
+Path join_path(const Path& base, std::string_view utf8_name) { return base / path_from_utf8(utf8_name); }
 
 }  // namespace tessel

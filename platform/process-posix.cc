@@ -27,8 +27,7 @@ std::optional<Path> find_on_search_path(const std::string& name) {
     if (!folder.empty() && folder.front() == '/') {
       Path candidate = Path(std::string(folder)) / name;
       struct stat info {};
-      if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-          access(candidate.c_str(), X_OK) == 0)
+      if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
         return candidate;
     }
     if (colon == std::string_view::npos) break;

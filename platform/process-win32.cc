@@ -55,7 +55,8 @@ std::optional<Path> find_on_search_path(const std::string& name) {
   while (true) {
     auto semicolon = rest.find(L';');
     std::wstring folder(rest.substr(0, semicolon));
-    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') folder = folder.substr(1, folder.size() - 2);
+    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
+      folder = folder.substr(1, folder.size() - 2);
     // Only absolute entries: a relative one would mean the current folder.
     if (Path(folder).is_absolute()) {
       for (const auto& candidate : candidates) {
@@ -82,8 +83,10 @@ static void append_quoted(std::wstring& line, const std::wstring& argument) {
       ++backslashes;
       continue;
     }
-    if (c == L'"') line.append(backslashes * 2 + 1, L'\\');
-    else line.append(backslashes, L'\\');
+    if (c == L'"')
+      line.append(backslashes * 2 + 1, L'\\');
+    else
+      line.append(backslashes, L'\\');
     backslashes = 0;
     line += c;
   }
@@ -105,12 +108,12 @@ OsResult<int> run_process(const Path& program, const std::vector<std::string>& a
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+      SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   PROCESS_INFORMATION process{};
   // The program is named by its full path, so the system's own search (which
   // would look in the current folder first) never takes part.
-  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process))
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
     return Unexpected{last_os_error()};
   CloseHandle(process.hThread);
   WaitForSingleObject(process.hProcess, INFINITE);

@@ -2,7 +2,9 @@
 
 namespace tessel {
 
-static bool is_hex(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }
+static bool is_hex(wchar_t c) {
+  return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+}
 static bool is_digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 bool is_msys_pty_name(std::wstring_view name) {

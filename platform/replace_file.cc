@@ -28,7 +28,8 @@ bool is_plain_file_at(const Path& path) {
 struct FileReplacement::State {
   Path target;
   Path temporary;
-  std::optional<File> file;  // empty once the replacement is over
+  std::optional<File> file;  // empty once writing is finished
+  bool active = true;        // false once the replacement is over
 };
 
 Path temporary_path_for(const Path& target) {
@@ -77,7 +78,8 @@ Expected<FileReplacement, ReplaceFailure> FileReplacement::begin(const Path& tar
 }
 
 void FileReplacement::abandon() {
-  if (!state_ || !state_->file) return;
+  if (!state_ || !state_->active) return;
+  state_->active = false;
   state_->file.reset();
   (void)remove_file(state_->temporary);
 }
@@ -88,18 +90,25 @@ Unexpected<ReplaceFailure> FileReplacement::fail(ReplaceStep step, IoError error
 }
 
 Expected<void, ReplaceFailure> FileReplacement::write(std::string_view piece) {
-  if (!state_->file) return fail(ReplaceStep::write, IoError::of_kind(ErrorKind::invalid_input));
+  if (!state_->active || !state_->file) return fail(ReplaceStep::write, IoError::of_kind(ErrorKind::invalid_input));
   if (auto written = state_->file->write_all(piece); !written) return fail(ReplaceStep::write, written.error());
   return {};
 }
 
-Expected<void, ReplaceFailure> FileReplacement::commit() {
-  if (!state_->file) return fail(ReplaceStep::flush, IoError::of_kind(ErrorKind::invalid_input));
+Expected<void, ReplaceFailure> FileReplacement::finish_writing() {
+  if (!state_->active) return fail(ReplaceStep::flush, IoError::of_kind(ErrorKind::invalid_input));
+  if (!state_->file) return {};
   if (auto synced = state_->file->sync(); !synced) return fail(ReplaceStep::flush, IoError::from_os(synced.error()));
   if (auto closed = state_->file->close(); !closed) return fail(ReplaceStep::close, IoError::from_os(closed.error()));
+  state_->file.reset();
+  return {};
+}
+
+Expected<void, ReplaceFailure> FileReplacement::commit() {
+  if (auto finished = finish_writing(); !finished) return finished;
   if (auto moved = rename_replace(state_->temporary, state_->target); !moved)
     return fail(ReplaceStep::move, IoError::from_os(moved.error()));
-  state_->file.reset();
+  state_->active = false;
   return {};
 }
 

@@ -60,8 +60,12 @@ class FileReplacement {
 
   // Writes all of piece to the temporary file.
   Expected<void, ReplaceFailure> write(std::string_view piece);
-  // Forces the temporary file onto the disk, closes it and moves it over the
-  // target.
+  // Forces the temporary file onto the disk and closes it, so that whatever
+  // must happen just before the move can wait until the content is safe.
+  // No more writes are taken after it.
+  Expected<void, ReplaceFailure> finish_writing();
+  // Finishes writing where that is not done yet, then moves the temporary
+  // file over the target.
   Expected<void, ReplaceFailure> commit();
   // Closes and removes the temporary file; the target stays as it was.
   void abandon();

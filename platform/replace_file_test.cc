@@ -52,6 +52,39 @@ TEST(ReplaceFile, PiecesReachTheTargetOnlyAtCommit) {
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"target"});
 }
 
+// Finishing the writing first puts the whole content on disk in the
+// temporary file and takes no more writes; the target still waits for commit,
+// and an abandon then still leaves no trace.
+TEST(ReplaceFile, FinishedWritingWaitsForTheMove) {
+  for (bool commit : {true, false}) {
+    testing::ScratchFolder folder;
+    testing::write_file(folder / "target", "old");
+    auto replacement = FileReplacement::begin(folder / "target");
+    ASSERT_TRUE(replacement.has_value());
+    ASSERT_TRUE(replacement->write("new").has_value());
+    ASSERT_TRUE(replacement->finish_writing().has_value());
+    EXPECT_EQ(testing::read_file(folder / "target.tmp"), "new");
+    EXPECT_EQ(testing::read_file(folder / "target"), "old");
+    if (commit) {
+      ASSERT_TRUE(replacement->commit().has_value());
+      EXPECT_EQ(testing::read_file(folder / "target"), "new");
+    } else {
+      replacement->abandon();
+      EXPECT_EQ(testing::read_file(folder / "target"), "old");
+    }
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"target"}) << commit;
+  }
+  testing::ScratchFolder folder;
+  auto replacement = FileReplacement::begin(folder / "target");
+  ASSERT_TRUE(replacement.has_value());
+  ASSERT_TRUE(replacement->finish_writing().has_value());
+  auto late = replacement->write("late");
+  ASSERT_FALSE(late.has_value());
+  EXPECT_EQ(late.error().step, ReplaceStep::write);
+  EXPECT_FALSE(std::filesystem::exists(folder / "target"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "target.tmp"));
+}
+
 TEST(ReplaceFile, UncommittedReplacementLeavesNoTrace) {
   for (bool explicit_abandon : {true, false}) {
     testing::ScratchFolder folder;

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/test_support.h"
@@ -46,8 +47,10 @@ ProcessOutput run_captured(const Path& given_program, const std::vector<std::str
     dup2(err, 2);
     if (chdir(folder.c_str()) != 0) _exit(126);
     for (const auto& [name, value] : options.environment) {
-      if (value.empty()) unsetenv(name.c_str());
-      else setenv(name.c_str(), value.c_str(), 1);
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
     }
     if (options.file_size_limit != 0) {
       // Ignored, so that a write past the limit fails instead of ending the child.
@@ -118,13 +121,25 @@ void SmallDisk::fill(const Path& filler, unsigned long long room) {
     throw std::runtime_error("cannot give back room in " + filler.native());
 }
 
+UnlistableFolder::UnlistableFolder(const Path& folder) : folder_(folder) {
+  std::error_code error;
+  std::filesystem::permissions(folder, std::filesystem::perms::none, error);
+  unlistable_ = !error;
+}
+UnlistableFolder::~UnlistableFolder() {
+  std::error_code error;
+  std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, error);
+}
+
 }  // namespace tessel::testing
 
 namespace tessel::testing {
 
 void set_environment(const std::string& name, const std::string& value) {
-  if (value.empty()) unsetenv(name.c_str());
-  else setenv(name.c_str(), value.c_str(), 1);
+  if (value.empty())
+    unsetenv(name.c_str());
+  else
+    setenv(name.c_str(), value.c_str(), 1);
 }
 
 }  // namespace tessel::testing

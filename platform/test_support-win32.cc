@@ -80,8 +80,10 @@ ProcessOutput run_captured(const Path& program, const std::vector<std::string>& 
   }
   FreeEnvironmentStringsW(block);
   for (const auto& [name, value] : options.environment) {
-    if (value.empty()) variables.erase(widen(name));
-    else variables[widen(name)] = widen(value);
+    if (value.empty())
+      variables.erase(widen(name));
+    else
+      variables[widen(name)] = widen(value);
   }
   std::wstring environment;
   for (const auto& [name, value] : variables) environment += name + L"=" + value + L'\0';
@@ -133,12 +135,20 @@ SmallDisk::SmallDisk(const Path& folder, unsigned long long) : folder_(folder) {
 SmallDisk::~SmallDisk() = default;
 void SmallDisk::fill(const Path&, unsigned long long) {}
 
+UnlistableFolder::UnlistableFolder(const Path& folder)
+    : folder_(folder), hold_(std::make_unique<ExclusiveHold>(folder)) {
+  unlistable_ = hold_->exclusive();
+}
+UnlistableFolder::~UnlistableFolder() = default;
+
 }  // namespace tessel::testing
 
 namespace tessel::testing {
 
 void set_environment(const std::string& name, const std::string& value) {
   SetEnvironmentVariableW(widen(name).c_str(), value.empty() ? nullptr : widen(value).c_str());
+  // The C runtime keeps a copy of its own, which getenv reads.
+  _wputenv_s(widen(name).c_str(), widen(value).c_str());
 }
 
 }  // namespace tessel::testing

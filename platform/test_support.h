@@ -101,6 +101,25 @@ class SmallDisk {
   std::string why_not_;
 };
 
+// Makes a folder unlistable for a child process while the object lives: on
+// POSIX by taking away all its permissions, which holds for a child run
+// unprivileged; on Windows by holding it open without sharing, which also
+// holds under Wine, where root could otherwise list everything.
+class UnlistableFolder {
+ public:
+  explicit UnlistableFolder(const Path& folder);
+  ~UnlistableFolder();
+  UnlistableFolder(const UnlistableFolder&) = delete;
+  UnlistableFolder& operator=(const UnlistableFolder&) = delete;
+  // Whether the folder could be made unlistable.
+  bool unlistable() const { return unlistable_; }
+
+ private:
+  Path folder_;
+  bool unlistable_ = false;
+  std::unique_ptr<ExclusiveHold> hold_;
+};
+
 }  // namespace tessel::testing
 
 namespace tessel::testing {

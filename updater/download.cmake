@@ -1,12 +1,14 @@
-# The parts of the download step: the download bar, destinations, the
-# containment of manifest names and moving the running updater aside.
+# The download step: the download bar, destinations, the containment of
+# manifest names, moving the running updater aside, and the step itself.
 add_library(tessel_download STATIC
   bar_terminal.cc
   contained_name.cc
   destination.cc
   download_bar.cc
+  download_files.cc
   move_aside.cc)
-target_link_libraries(tessel_download PUBLIC tessel_report)
+target_link_libraries(tessel_download PUBLIC tessel_report tessel_repository)
+target_link_libraries(tessel-updater PRIVATE tessel_download)
 
 add_executable(download_probe download_probe.cc)
 target_link_libraries(download_probe PRIVATE tessel_download)

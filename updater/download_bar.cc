@@ -121,6 +121,13 @@ void DownloadBar::abandon() {
   request_drawing(true);
 }
 
+void DownloadBar::make_room() {
+  if (terminal_ == nullptr || status_ != Status::in_progress || !last_drawing_) return;
+  terminal_->draw(last_rows_, {});
+  last_rows_ = 0;
+  last_drawing_.reset();
+}
+
 // The last drawing (finished or abandoned) is always made; after it, none.
 void DownloadBar::request_drawing(bool last) {
   if (terminal_ == nullptr || (status_ != Status::in_progress && !last)) return;

@@ -87,6 +87,9 @@ class DownloadBar {
   // the message of a stop, which then takes the bar's place on the screen; a
   // failure report abandons the bar by itself before it is written.
   void abandon();
+  // Blanks the last drawing, so that a message line can be written where the
+  // bar was; the next drawing, made whatever the time, comes below it.
+  void make_room();
 
   std::uint64_t position() const { return position_; }
   const std::string& message() const { return message_; }

@@ -262,6 +262,28 @@ TEST(DownloadBar, AbandonedBarBlanksItsLineAndDrawsNothingMore) {
   EXPECT_EQ(terminal.drawings.size(), 2u);
 }
 
+// A skipped name's line takes the bar's place; the bar is drawn again below
+// it at the next change, without clearing that line.
+TEST(DownloadBar, MakingRoomBlanksTheBarAndDrawsAfreshBelow) {
+  RecordingTerminal terminal;
+  SettableClock clock;
+  DownloadBar bar(3, clock.reading(), &terminal);
+  bar.make_room();  // nothing drawn yet: nothing to blank
+  EXPECT_TRUE(terminal.drawings.empty());
+  bar.set_message("a");
+  bar.make_room();
+  clock.now += 1ms;
+  bar.set_message("b");
+  clock.now += 1ms;
+  bar.increase_position();  // within 66 ms of the fresh drawing: dropped
+  EXPECT_EQ(terminal.drawings, (Drawings{{0, "0/3 - a Remaining: 0s --------------------\n"},
+                                         {1, ""},
+                                         {0, "0/3 - b Remaining: 0s --------------------\n"}}));
+  bar.make_room();
+  bar.abandon();  // the line is blank already
+  EXPECT_EQ(terminal.drawings.size(), 4u);
+}
+
 TEST(DownloadBar, AbandonedBeforeAnyDrawingWritesNothing) {
   RecordingTerminal terminal;
   SettableClock clock;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,24 +60,6 @@ Probed probe(const Path& folder) {
   }
   return probed;
 }
-
-// Makes folders unlistable for the probe: on POSIX by their permissions,
-// together with the unprivileged run; on Windows by holding them open without
-// sharing.
-class Unlistable {
- public:
-  explicit Unlistable(const Path& folder) {
-#ifdef _WIN32
-    hold_ = std::make_unique<testing::ExclusiveHold>(folder);
-    EXPECT_TRUE(hold_->exclusive());
-#else
-    std::filesystem::permissions(folder, std::filesystem::perms::none);
-#endif
-  }
-
- private:
-  std::unique_ptr<testing::ExclusiveHold> hold_;
-};
 
 bool below(const std::string& name, const std::string& folder) { return name.starts_with(folder + "/"); }
 
@@ -247,7 +228,8 @@ TEST(IgnoredSet, UnlistableFolderEndsTheRunOnlyWhenAListKeepsIt) {
     write_file(join_path(folder, "a.log"), "a\n");
     write_file(join_path(folder, "locked/inside.txt"), "x\n");
     write_file(join_path(folder, standard_list), kept ? "*.log\n" : "locked/\n");
-    Unlistable unlistable(join_path(folder, "locked"));
+    testing::UnlistableFolder locked(join_path(folder, "locked"));
+    ASSERT_TRUE(locked.unlistable());
     Probed probed = probe(folder);
     if (kept) {
       expect_failure(probed, "", "kept");

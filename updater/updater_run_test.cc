@@ -1,14 +1,30 @@
 #include <gtest/gtest.h>
 
 #include "platform/test_support.h"
+#include "updater/test_server.h"
 
 namespace tessel::testing {
 namespace {
 
 const std::string wrong_folder = "You must run the tessel updater from your mush folder.\n";
+// A folder that passes goes on to the manifest, which the local server
+// refuses, so the run stops there.
+const std::string passed =
+    "Retrieving a snapshot of what files in the latest version look like...\n"
+    "Can't retrieve the manifest file needed to update: Quorvale's git returned status code 404 Not Found. Please "
+    "try again later.\n";
 
+const TestServer& refusing_server() {
+  static const TestServer server;
+  return server;
+}
+
+ProcessOutput run_updater(const Path& folder, bool unprivileged = false) {
+  return run_captured(sibling_program("tessel-updater"), {}, folder,
+                      RunOptions{unprivileged, refusing_server().environment()});
+}
 ProcessOutput run_updater(const ScratchFolder& folder, bool unprivileged = false) {
-  return run_captured(sibling_program("tessel-updater"), {}, folder.path(), RunOptions{unprivileged, {}});
+  return run_updater(folder.path(), unprivileged);
 }
 
 TEST(UpdaterWorkingFolder, MarkersDecideTheTest) {
@@ -33,11 +49,12 @@ TEST(UpdaterWorkingFolder, MarkersDecideTheTest) {
     for (const auto& name : c.files) write_file(folder / name, "x");
     auto run = run_updater(folder);
     EXPECT_EQ(run.status, 0) << c.name;
-    EXPECT_EQ(run.out, c.passes ? "" : wrong_folder) << c.name;
+    EXPECT_EQ(run.out, c.passes ? passed : wrong_folder) << c.name;
     EXPECT_EQ(run.err, "") << c.name;
     // The wrong folder is left untouched.
     std::size_t entries = 0;
-    for (auto it = std::filesystem::directory_iterator(folder.path()); it != std::filesystem::directory_iterator(); ++it)
+    for (auto it = std::filesystem::directory_iterator(folder.path()); it != std::filesystem::directory_iterator();
+         ++it)
       ++entries;
     EXPECT_EQ(entries, c.folders.size() + c.files.size()) << c.name;
   }
@@ -73,8 +90,8 @@ TEST(UpdaterWorkingFolder, DriveRoots) {
     std::string root;
     std::string out;
   };
-  for (const Case& c : std::vector<Case>{{"X:\\", wrong_folder}, {"Y:\\", ""}}) {
-    auto run = run_captured(sibling_program("tessel-updater"), {}, path_from_utf8(c.root));
+  for (const Case& c : std::vector<Case>{{"X:\\", wrong_folder}, {"Y:\\", passed}}) {
+    auto run = run_updater(path_from_utf8(c.root));
     EXPECT_EQ(run.status, 0) << c.root << run.err;
     EXPECT_EQ(run.out, c.out) << c.root;
     EXPECT_EQ(run.err, "") << c.root;
