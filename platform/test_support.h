@@ -55,7 +55,7 @@ struct ProcessOutput {
 // status and the bytes it wrote on standard output and standard error. args
 // are UTF-8; on Windows the three-byte form of a surrogate (ED A0 80 and the
 // like, not valid UTF-8) passes that lone surrogate, an argument that is not
-// text.
+// text. Several threads may run children side by side.
 ProcessOutput run_captured(const Path& program, const std::vector<std::string>& args, const Path& folder,
                            const RunOptions& options = {});
 
