@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -12,7 +13,9 @@ namespace tessel::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 std::string written_line(const WorkingCopy& copy) { return "Manifest written out to '" + copy.manifest_text() + "'."; }
@@ -173,12 +176,23 @@ TEST(HashrollRun, UnreadablePackageFileEndsTheRunOnAWorker) {
   std::filesystem::permissions(copy / "tessel/secret.txt", std::filesystem::perms::none);
   run = run_builder(copy.path(), {}, RunOptions{true, {}});
 #endif
+#ifdef _WIN32
+  const std::string error = "Os { code: 32, kind: Other, message: ";  // a sharing violation
+#else
+  const std::string error = "Os { code: 13, kind: PermissionDenied, message: ";
+#endif
   EXPECT_EQ(run.status, 101);
-  EXPECT_THAT(run.err, StartsWith("thread '<unnamed>' panicked at '")) << run.err;
+  // One report, the worker's, and its note line: the main thread adds none.
+  EXPECT_THAT(run.err,
+              StartsWith("thread '<unnamed>' panicked at 'a result that had to succeed was an error: " + error))
+      << run.err;
   EXPECT_EQ(run.err.find("panicked"), run.err.rfind("panicked")) << "more than one report: " << run.err;
-  EXPECT_THAT(run.err, HasSubstr(builder_note));
+  EXPECT_THAT(run.err, EndsWith("\n" + builder_note)) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+  EXPECT_THAT(run.out, Not(HasSubstr("Manifest written out"))) << run.out;
   EXPECT_EQ(read_file(copy.manifest()), "the old manifest");
   EXPECT_EQ(read_file(copy.version_file()), "2018.3.9.4");
+  EXPECT_EQ(copy.top_entries(), (std::vector<std::string>{"tessel", "tessel.hashroll"}));
 }
 
 // A failure while the new manifest is written leaves the old one byte for
@@ -235,6 +249,44 @@ TEST(HashrollRun, FailedManifestWriteKeepsTheOldManifest) {
     EXPECT_EQ(read_file(copy.version_file()), "2018.3.9.4") << c.name;
     EXPECT_EQ(copy.top_entries(), (std::vector<std::string>{"tessel", "tessel.hashroll"})) << c.name;
   }
+}
+
+// A disk that fills up while the new manifest is written: the run ends with
+// the write's message, the old manifest and stamp stay byte for byte, and the
+// part of the new manifest that fitted is gone again. Natively only: a test
+// cannot mount a file system under Wine.
+TEST(HashrollRun, FullDiskWhileWritingTheManifestKeepsTheOldFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a full disk needs a file system the test mounts (Linux)";
+#else
+  const std::string old_manifest = "{\"old.txt\":\"" + std::string(128, 'A') + "\"}";
+  struct Case {
+    std::string name;
+    unsigned long long room;  // bytes left on the disk when hashroll starts
+  };
+  // 100 files give a manifest of about 14 kB.
+  const std::vector<Case> cases{{"no room at all", 0}, {"room for part of the manifest", 8192}};
+  for (const auto& c : cases) {
+    WorkingCopy copy;
+    SmallDisk disk(copy.path(), 1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    for (int i = 0; i < 100; ++i) write_file(copy / ("tessel/f" + std::to_string(100 + i)), std::to_string(i));
+    write_file(copy.version_file(), "2018.3.9.4");
+    write_file(copy.manifest(), old_manifest);
+    disk.fill(copy / "filler", c.room);
+    auto run = run_builder(copy.path());
+    EXPECT_EQ(run.status, 101) << c.name;
+    EXPECT_THAT(run.err, StartsWith(main_failure("Couldn't write to " + copy.manifest_text() + ": other os error")))
+        << c.name << ": " << run.err;
+    // The bar's cleared line is the last output: no "written out" line.
+    EXPECT_THAT(run.lines, ElementsAre("Rebuilding tessel's manifest...", "<no line end>")) << c.name;
+    EXPECT_TRUE(run.bar_drawn) << c.name;
+    EXPECT_EQ(read_file(copy.manifest()), old_manifest) << c.name;
+    EXPECT_EQ(read_file(copy.version_file()), "2018.3.9.4") << c.name;
+    EXPECT_EQ(copy.top_entries(), (std::vector<std::string>{"filler", "tessel", "tessel.hashroll"})) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(copy / "tessel/tessel.ver.tmp")) << c.name;
+  }
+#endif
 }
 
 // What a run killed between writing a temporary file and moving it leaves

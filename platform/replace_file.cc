@@ -30,6 +30,7 @@ struct FileReplacement::State {
   Path temporary;
   std::optional<File> file;  // empty once writing is finished
   bool active = true;        // false once the replacement is over
+  Flush flush = Flush::to_disk;
 };
 
 Path temporary_path_for(const Path& target) {
@@ -59,7 +60,7 @@ FileReplacement::~FileReplacement() { abandon(); }
 
 const Path& FileReplacement::temporary() const { return state_->temporary; }
 
-Expected<FileReplacement, ReplaceFailure> FileReplacement::begin(const Path& target) {
+Expected<FileReplacement, ReplaceFailure> FileReplacement::begin(const Path& target, Flush flush) {
   Path temporary = temporary_path_for(target);
   auto fail = [&](ReplaceStep step, OsError error) {
     return Unexpected{ReplaceFailure{step, IoError::from_os(error), temporary}};
@@ -74,7 +75,8 @@ Expected<FileReplacement, ReplaceFailure> FileReplacement::begin(const Path& tar
     file = File::create_new(temporary);
     if (!file) return fail(ReplaceStep::create, file.error());
   }
-  return FileReplacement(std::make_unique<State>(State{replaced_file(target), temporary, std::move(*file)}));
+  return FileReplacement(
+      std::make_unique<State>(State{replaced_file(target), temporary, std::move(*file), true, flush}));
 }
 
 void FileReplacement::abandon() {
@@ -98,7 +100,8 @@ Expected<void, ReplaceFailure> FileReplacement::write(std::string_view piece) {
 Expected<void, ReplaceFailure> FileReplacement::finish_writing() {
   if (!state_->active) return fail(ReplaceStep::flush, IoError::of_kind(ErrorKind::invalid_input));
   if (!state_->file) return {};
-  if (auto synced = state_->file->sync(); !synced) return fail(ReplaceStep::flush, IoError::from_os(synced.error()));
+  if (state_->flush == Flush::to_disk)
+    if (auto synced = state_->file->sync(); !synced) return fail(ReplaceStep::flush, IoError::from_os(synced.error()));
   if (auto closed = state_->file->close(); !closed) return fail(ReplaceStep::close, IoError::from_os(closed.error()));
   state_->file.reset();
   return {};

@@ -46,6 +46,12 @@ Path temporary_path_for(const Path& target);
 // or something other than a plain file, is left as it is.
 Expected<void, IoError> remove_leftover_temporary(const Path& target);
 
+// Whether finishing the writing forces the new content onto the disk. Without
+// it a failure of the program still never leaves the target half-written,
+// since the move comes after the last write; only a crash of the whole
+// system soon after the move may leave the target stale or empty.
+enum class Flush { to_disk, none };
+
 // One replacement under way: the temporary file is open for writing. It is
 // removed again unless commit() succeeds, and after any failure, which ends
 // the replacement; later calls then fail at the step they would take, with
@@ -53,14 +59,15 @@ Expected<void, IoError> remove_leftover_temporary(const Path& target);
 class FileReplacement {
  public:
   // Creates the temporary file for target.
-  static Expected<FileReplacement, ReplaceFailure> begin(const Path& target);
+  static Expected<FileReplacement, ReplaceFailure> begin(const Path& target, Flush flush = Flush::to_disk);
   FileReplacement(FileReplacement&&) noexcept;
   FileReplacement& operator=(FileReplacement&&) noexcept;
   ~FileReplacement();  // abandon()
 
   // Writes all of piece to the temporary file.
   Expected<void, ReplaceFailure> write(std::string_view piece);
-  // Forces the temporary file onto the disk and closes it, so that whatever
+  // Forces the temporary file onto the disk (unless begun with Flush::none)
+  // and closes it, so that whatever
   // must happen just before the move can wait until the content is safe.
   // No more writes are taken after it.
   Expected<void, ReplaceFailure> finish_writing();

@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -79,6 +82,44 @@ struct ExclusiveHold::State {};
 ExclusiveHold::ExclusiveHold(const Path&) {}
 ExclusiveHold::~ExclusiveHold() = default;
 bool ExclusiveHold::exclusive() const { return false; }
+
+SmallDisk::SmallDisk(const Path& folder, unsigned long long bytes) : folder_(folder) {
+  std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+  if (mount("tessel-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
+    mounted_ = true;
+    return;
+  }
+  why_not_ = "cannot mount a small tmpfs at " + folder.native() + " (" + std::strerror(errno) +
+             "); this test needs root with the right to mount";
+}
+
+SmallDisk::~SmallDisk() {
+  // Detached, so that a file a child still holds open does not keep it.
+  if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+}
+
+void SmallDisk::fill(const Path& filler, unsigned long long room) {
+  if (!mounted_) return;
+  int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + filler.native());
+  // Whole pages first, then single bytes, until nothing more fits.
+  static const std::string page(4096, 'f');
+  unsigned long long size = 0;
+  for (std::size_t piece : {page.size(), std::size_t{1}}) {
+    for (;;) {
+      ssize_t written = write(fd, page.data(), piece);
+      if (written <= 0) break;
+      size += static_cast<unsigned long long>(written);
+    }
+  }
+  if (errno != ENOSPC) {
+    close(fd);
+    throw std::runtime_error("filling " + filler.native() + " stopped before the disk was full");
+  }
+  unsigned long long keep = room >= size ? 0 : (size - room) / page.size() * page.size();
+  if (ftruncate(fd, static_cast<off_t>(keep)) != 0 || close(fd) != 0)
+    throw std::runtime_error("cannot give back room in " + filler.native());
+}
 
 UnlistableFolder::UnlistableFolder(const Path& folder) : folder_(folder) {
   std::error_code error;

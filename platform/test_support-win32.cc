@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <mutex>
 #include <stdexcept>
 
 #include "platform/test_support.h"
@@ -92,15 +93,22 @@ ProcessOutput run_captured(const Path& program, const std::vector<std::string>& 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = inheritable(capture / "in", GENERIC_READ, OPEN_EXISTING);
-  startup.hStdOutput = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
-  startup.hStdError = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION process{};
-  BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                                environment.data(), folder.c_str(), &startup, &process);
-  CloseHandle(startup.hStdInput);
-  CloseHandle(startup.hStdOutput);
-  CloseHandle(startup.hStdError);
+  BOOL started = FALSE;
+  {
+    // A child inherits every inheritable handle open at its start: children
+    // started side by side must not get each other's output files.
+    static std::mutex starting;
+    std::lock_guard lock(starting);
+    startup.hStdInput = inheritable(capture / "in", GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+    started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                             environment.data(), folder.c_str(), &startup, &process);
+    CloseHandle(startup.hStdInput);
+    CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
+  }
   if (!started) throw std::runtime_error("cannot start " + narrow(program.native()));
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 0;
@@ -127,6 +135,13 @@ ExclusiveHold::~ExclusiveHold() {
   if (state_->handle != INVALID_HANDLE_VALUE) CloseHandle(state_->handle);
 }
 bool ExclusiveHold::exclusive() const { return state_->handle != INVALID_HANDLE_VALUE; }
+
+// Windows has no file system a test can mount; the tests that need one skip.
+SmallDisk::SmallDisk(const Path& folder, unsigned long long) : folder_(folder) {
+  why_not_ = "no small file system can be mounted on Windows";
+}
+SmallDisk::~SmallDisk() = default;
+void SmallDisk::fill(const Path&, unsigned long long) {}
 
 UnlistableFolder::UnlistableFolder(const Path& folder)
     : folder_(folder), hold_(std::make_unique<ExclusiveHold>(folder)) {

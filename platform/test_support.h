@@ -55,7 +55,7 @@ struct ProcessOutput {
 // status and the bytes it wrote on standard output and standard error. args
 // are UTF-8; on Windows the three-byte form of a surrogate (ED A0 80 and the
 // like, not valid UTF-8) passes that lone surrogate, an argument that is not
-// text.
+// text. Several threads may run children side by side.
 ProcessOutput run_captured(const Path& program, const std::vector<std::string>& args, const Path& folder,
                            const RunOptions& options = {});
 
@@ -75,6 +75,30 @@ class ExclusiveHold {
  private:
   struct State;
   std::unique_ptr<State> state_;
+};
+
+// A small file system of its own over an empty folder, to make writes fail
+// as on a full disk (POSIX: a tmpfs, which needs root and the right to
+// mount). Where none can be mounted, mounted() is false and why_not() says
+// why. The folder is unmounted again when the object goes, so it must go
+// before the folder is removed.
+class SmallDisk {
+ public:
+  SmallDisk(const Path& folder, unsigned long long bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& why_not() const { return why_not_; }
+  // Writes a file at filler (on the disk) until the disk is full, then gives
+  // back about room bytes (in whole pages) so that a later write gets that
+  // far before it fails.
+  void fill(const Path& filler, unsigned long long room = 0);
+
+ private:
+  Path folder_;
+  bool mounted_ = false;
+  std::string why_not_;
 };
 
 // Makes a folder unlistable for a child process while the object lives: on

@@ -53,13 +53,16 @@ LocalSnapshot hash_tree(const Path& root, const IgnoredSet& ignored) {
 
   StandardOutputBar output;
   HashingBar bar(jobs.size(), steady_clock_reading(), output);
-  for (auto& [name, id] : jobs) {
-    bar.set_message(hashing_bar_message(name));
+  // Each job leaves the job map as it is counted and its name moves into the
+  // result: the two maps never both hold every name.
+  while (!jobs.empty()) {
+    auto job = jobs.extract(jobs.begin());
+    bar.set_message(hashing_bar_message(job.key()));
     bar.advance();
-    std::optional<DigestText> digest = queue.take(id);
+    std::optional<DigestText> digest = queue.take(job.mapped());
     // The worker has reported the failure already.
     if (!digest) end_after_reported_failure();
-    result.emplace(name, std::move(*digest));
+    result.emplace_hint(result.end(), std::move(job.key()), std::move(*digest));
   }
   bar.finish();
   bar.clear();

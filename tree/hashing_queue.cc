@@ -19,10 +19,15 @@ constexpr std::size_t hand_out_batch = 16;
 // sleep and a wake-up cost.
 constexpr auto hand_back_spin = std::chrono::microseconds(50);
 
+// Kept small, since a large tree has one for every file until the tree
+// hashing ends.
 struct Slot {
-  explicit Slot(Path p) : path(std::move(p)) {}
-  Path path;
-  std::optional<DigestText> digest;  // written by its worker before done
+  explicit Slot(Path p) : path(std::move(p).native()) {}
+  // As plain text: a path object also keeps each of its components apart,
+  // several times the text's size. Its worker releases it once the job ran.
+  Path::string_type path;
+  DigestText digest;    // written by its worker before done
+  bool failed = false;  // likewise
   // Sequentially consistent, like main_waiting, so that a worker that sees
   // no sleeping main thread knows the main thread will see its slot done.
   std::atomic<bool> done = false;
@@ -62,7 +67,12 @@ static void work(const std::shared_ptr<HashingQueue::State>& state) {
       if (state->closing) return;
       slot = &state->slots[state->next_to_take++];
     }
-    slot->digest = state->job(slot->path);
+    std::optional<DigestText> digest = state->job(Path(slot->path));
+    Path::string_type().swap(slot->path);
+    if (digest)
+      slot->digest = std::move(*digest);
+    else
+      slot->failed = true;
     slot->done.store(true);
     if (state->main_waiting.load()) {
       bool wake = false;
@@ -125,6 +135,7 @@ std::optional<DigestText> HashingQueue::take(JobId id) {
     state_->main_waiting.store(false);
     state_->awaited = nullptr;
   }
+  if (slot.failed) return std::nullopt;
   return std::move(slot.digest);
 }
 

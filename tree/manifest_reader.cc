@@ -69,7 +69,7 @@ class Reader {
       for (;;) {
         if (c != '"') return stop("key must be a string");
         std::string key;
-        if (!read_string(key)) return false;
+        if (!read_exact_string(key)) return false;
         c = skip_white_space();
         if (c < 0) return stop_at_end(c, eof_object);
         if (c != ':') return stop("expected `:`");
@@ -77,7 +77,7 @@ class Reader {
         if (c < 0) return stop_at_end(c, eof_value);
         if (c != '"') return stop_at_other_value(c, "a string");
         std::string value;
-        if (!read_string(value)) return false;
+        if (!read_exact_string(value)) return false;
         manifest.insert_or_assign(std::move(key), std::move(value));
         c = skip_white_space();
         if (c < 0) return stop_at_end(c, eof_object);
@@ -94,10 +94,20 @@ class Reader {
     return true;
   }
 
+  // A key or value, read through one reused buffer and then copied out at
+  // its exact size: grown byte by byte, a 128-character digest would hold
+  // room for 240, for every entry of the manifest.
+  bool read_exact_string(std::string& out) {
+    scratch_.clear();
+    if (!read_string(scratch_)) return false;
+    out = std::string(scratch_);  // a copy is made at its exact size
+    return true;
+  }
+
   // The string after its opening quotation mark, up to and with its closing
   // one, unescaped into out. Raw bytes are checked as UTF-8 as they come.
   bool read_string(std::string& out) {
-    int continuation_bytes = 0;  // still due in the current UTF-8 sequence
+    int continuation_bytes = 0;   // still due in the current UTF-8 sequence
     int low = 0x80, high = 0xBF;  // the range of the next continuation byte
     for (;;) {
       int c = next();
@@ -358,6 +368,7 @@ class Reader {
   std::uint64_t line_ = 1;
   std::uint64_t column_ = 0;
   std::optional<ManifestReadError> error_;
+  std::string scratch_;  // see read_exact_string
 };
 
 }  // namespace

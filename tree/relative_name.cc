@@ -22,7 +22,8 @@ std::optional<RelativeName> name_relative_to(const Path& root, const Path& path)
       if (c == '\\') c = '/';
     name += *text;
   }
-  return name;
+  // At its exact size: a large tree keeps every name until the run ends.
+  return RelativeName(name);
 }
 
 }  // namespace tessel

@@ -57,13 +57,18 @@ class Downloader {
     Path destination = destination_path(working_folder_, name);
     check(create_folders(destination.parent_path()));
 
-    auto replacement = FileReplacement::begin(destination);
+    // Forcing each of thousands of small files onto the disk would take most
+    // of an update's time. A file that a crash of the system leaves stale is
+    // fetched again by the next run, whose hashing sees it differ; the
+    // updater's own new copy is forced, since a broken one could not run it.
+    bool own_copy = destination_name(name, system_path_rules()) == updater_file_name_;
+    auto replacement = FileReplacement::begin(destination, own_copy ? Flush::to_disk : Flush::none);
     if (!replacement) return unable_to_open(destination, replacement.error());
     copy_body(*reply, *replacement);
     if (auto finished = replacement->finish_writing(); !finished) write_failed(finished.error().error);
     // Only now, with the new copy whole on disk: a download that fails
     // earlier leaves the running updater where it was.
-    if (destination_name(name, system_path_rules()) == updater_file_name_) move_updater_aside(updater_path_);
+    if (own_copy) move_updater_aside(updater_path_);
     if (auto moved = replacement->commit(); !moved) return unable_to_open(destination, moved.error());
     return FileOutcome::written;
   }

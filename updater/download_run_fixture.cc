@@ -36,14 +36,15 @@ void Package::add_to_manifest_only(const std::vector<std::string>& names) {
 
 std::string Package::manifest() const { return read_file(repository_ / "tessel.hashroll"); }
 
-void serve_package(TestServer& server, const Package& package) {
+std::vector<std::pair<std::string, Reply>> package_replies(const Package& package, const std::string& site) {
   Reply manifest;
   manifest.body = package.manifest();
-  server.serve(TestServer::manifest_target(), manifest);
   Reply files;
   files.folder = package.tessel_folder();
-  server.serve(TestServer::file_target(""), files);
+  return {{site + TestServer::manifest_target(), manifest}, {site + TestServer::file_target(""), files}};
 }
+
+void serve_package(TestServer& server, const Package& package) { server.serve(package_replies(package)); }
 
 MushFolder::MushFolder() : path_(box_ / "MUSHclient") {
   std::filesystem::create_directories(path_ / "worlds");
@@ -62,11 +63,13 @@ std::map<std::string, std::string> MushFolder::files() const {
 
 std::string updater_file_name() { return path_to_utf8(sibling_program("tessel-updater").filename()); }
 
-ProcessOutput run_updater(const TestServer& server, const Path& folder, const Path& program, bool unprivileged) {
+ProcessOutput run_updater(const TestServer& server, const Path& folder, const Path& program, bool unprivileged,
+                          const std::string& site) {
   Path updater = program.empty() ? sibling_program("tessel-updater") : program;
   RunOptions options;
   options.unprivileged = unprivileged;
   options.environment = server.environment();
+  options.environment["TESSEL_TEST_ORIGIN"] = server.origin() + site;
   options.environment["TESSEL_BACKTRACE"] = "";  // the note line, whatever the caller's setting
   return run_captured(updater, {}, folder, options);
 }

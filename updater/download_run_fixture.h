@@ -33,6 +33,9 @@ class Package {
 // files below the file prefix. Replies scripted for single files afterwards
 // take their place.
 void serve_package(TestServer& server, const Package& package);
+// The replies that serve the package, below site ("/case7") when given, so
+// that one server can hold a repository for each of many runs side by side.
+std::vector<std::pair<std::string, Reply>> package_replies(const Package& package, const std::string& site = "");
 
 // A MUSHclient folder ("worlds" marks it) with one world of the player's own,
 // "worlds/mine.mcl" (a folder without files would end the change detection),
@@ -65,9 +68,10 @@ inline Reply reply_of(int status, std::string body) {
 std::string updater_file_name();
 
 // Runs program (the built updater unless given) in folder against server,
-// as an unprivileged user when asked (see RunOptions).
+// as an unprivileged user when asked (see RunOptions), and against the
+// repository below site there when given.
 ProcessOutput run_updater(const TestServer& server, const Path& folder, const Path& program = {},
-                          bool unprivileged = false);
+                          bool unprivileged = false, const std::string& site = "");
 
 // Standard output up to the hashing bar, and after it up to the counts line.
 inline const std::string retrieval_lines =

@@ -102,6 +102,11 @@ void TestServer::serve(const std::string& target, Reply reply) {
   write_script();
 }
 
+void TestServer::serve(std::vector<std::pair<std::string, Reply>> replies) {
+  for (auto& [target, reply] : replies) script_[target] = std::move(reply);
+  write_script();
+}
+
 void TestServer::write_script() const {
   std::ostringstream script;
   std::size_t body_number = 0;

@@ -63,6 +63,8 @@ class TestServer {
   // Sets the reply for a request target; later calls replace it. Unscripted
   // targets get 404.
   void serve(const std::string& target, Reply reply);
+  // The same for many targets at once, with one rewrite of the script.
+  void serve(std::vector<std::pair<std::string, Reply>> replies);
   // The manifest's and a package file's targets on the repository.
   static std::string manifest_target();
   static std::string file_target(std::string_view encoded_name);
