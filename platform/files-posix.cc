@@ -191,8 +191,12 @@ OsResult<void> create_folders(const Path& path) {
     auto parent = create_folders(path.parent_path());
     if (!parent) return parent;
   }
-  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return Unexpected{last_os_error()};
-  return {};
+  if (mkdir(path.c_str(), 0777) == 0) return {};
+  OsError error = last_os_error();
+  // Something made at that name meanwhile is fine only when it is a folder;
+  // a file in the way is an error.
+  if (error.code == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+  return Unexpected{error};
 }
 
 }  // namespace tessel

@@ -222,9 +222,15 @@ OsResult<void> create_folders(const Path& path) {
     auto parent = create_folders(path.parent_path());
     if (!parent) return parent;
   }
-  if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-    return Unexpected{last_os_error()};
-  return {};
+  if (CreateDirectoryW(path.c_str(), nullptr)) return {};
+  OsError error = last_os_error();
+  // Something made at that name meanwhile is fine only when it is a folder;
+  // a file in the way is an error.
+  attributes = GetFileAttributesW(path.c_str());
+  if (error.code == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return {};
+  return Unexpected{error};
 }
 
 }  // namespace tessel

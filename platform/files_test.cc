@@ -85,5 +85,19 @@ TEST(Files, CreateFolders) {
   EXPECT_EQ(kind_of_os_error(again.error().code), ErrorKind::already_exists);
 }
 
+// A file where a folder has to be is an error, whether it is the folder
+// asked for or one above it.
+TEST(Files, CreateFoldersFailsOnAFileInTheWay) {
+  for (std::string wanted : {"file", "file/below"}) {
+    SCOPED_TRACE(wanted);
+    testing::ScratchFolder folder;
+    testing::write_file(folder / "file", "in the way");
+    auto created = create_folders(folder / wanted);
+    ASSERT_FALSE(created.has_value());
+    EXPECT_EQ(kind_of_os_error(created.error().code), ErrorKind::already_exists);
+    EXPECT_EQ(*entry_kind(folder / "file", false), EntryKind::file);
+  }
+}
+
 }  // namespace
 }  // namespace tessel
