@@ -284,7 +284,7 @@ TEST(HashrollRun, FullDiskWhileWritingTheManifestKeepsTheOldFiles) {
     EXPECT_EQ(read_file(copy.manifest()), old_manifest) << c.name;
     EXPECT_EQ(read_file(copy.version_file()), "2018.3.9.4") << c.name;
     EXPECT_EQ(copy.top_entries(), (std::vector<std::string>{"filler", "tessel", "tessel.hashroll"})) << c.name;
-    EXPECT_FALSE(std::filesystem::exists(copy / "tessel/tessel.ver.tmp")) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(copy / "tessel/tessel.ver.tessel-tmp")) << c.name;
   }
 #endif
 }
@@ -300,14 +300,14 @@ TEST(HashrollRun, LeftoversAtTheTemporaryNames) {
     std::string leftover;   // "file", "folder" or "link"
   };
   std::vector<Case> cases{
-      {"a file at the manifest's temporary name", "tessel.hashroll.tmp", "file"},
-      {"a file at the stamp's temporary name", "tessel/tessel.ver.tmp", "file"},
-      {"a folder at the manifest's temporary name", "tessel.hashroll.tmp", "folder"},
-      {"a folder at the stamp's temporary name", "tessel/tessel.ver.tmp", "folder"},
+      {"a file at the manifest's temporary name", "tessel.hashroll.tessel-tmp", "file"},
+      {"a file at the stamp's temporary name", "tessel/tessel.ver.tessel-tmp", "file"},
+      {"a folder at the manifest's temporary name", "tessel.hashroll.tessel-tmp", "folder"},
+      {"a folder at the stamp's temporary name", "tessel/tessel.ver.tessel-tmp", "folder"},
   };
 #ifndef _WIN32
   // Written through, the link would have the new text land wherever it points.
-  cases.push_back({"a link at the manifest's temporary name", "tessel.hashroll.tmp", "link"});
+  cases.push_back({"a link at the manifest's temporary name", "tessel.hashroll.tessel-tmp", "link"});
 #endif
   for (const auto& c : cases) {
     WorkingCopy copy;
@@ -333,7 +333,7 @@ TEST(HashrollRun, LeftoversAtTheTemporaryNames) {
       continue;
     }
     std::string in_the_way = path_to_utf8(copy / c.temporary) + " is in the way (entity already exists)";
-    if (c.temporary == "tessel.hashroll.tmp") {
+    if (c.temporary == "tessel.hashroll.tessel-tmp") {
       EXPECT_EQ(run.status, 101) << c.name;
       EXPECT_THAT(run.err,
                   StartsWith(main_failure("couldn't create or open " + copy.manifest_text() + ": " + in_the_way)))

@@ -127,7 +127,7 @@ TEST(HashrollVersion, FailedStampWriteKeepsTheOldStamp) {
   EXPECT_EQ(run.lines.back(), "Can't write new version to " + copy.version_text() + ": permission denied");
   EXPECT_EQ(read_file(copy.version_file()), "2018.3.9.4");
   EXPECT_EQ(copy.top_entries(), (std::vector<std::string>{"tessel", "tessel.hashroll"}));
-  EXPECT_FALSE(std::filesystem::exists(copy / "tessel/tessel.ver.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(copy / "tessel/tessel.ver.tessel-tmp"));
 }
 
 // A leftover new stamp that cannot be removed would be hashed into the
@@ -137,12 +137,12 @@ TEST(HashrollVersion, LeftoverStampThatCannotBeRemovedEndsTheRunFirst) {
   WorkingCopy copy;
   write_file(copy / "tessel/a.txt", "alpha\n");
   write_file(copy.version_file(), "2018.3.9.4");
-  write_file(copy / "tessel/tessel.ver.tmp", "half a stamp");
+  write_file(copy / "tessel/tessel.ver.tessel-tmp", "half a stamp");
   write_file(copy.manifest(), "the old manifest");
   std::filesystem::permissions(copy.path(), std::filesystem::perms::all);
   auto run = run_builder(copy.path(), {}, RunOptions{true, {}});
   EXPECT_EQ(run.status, 101);
-  EXPECT_THAT(run.err, StartsWith(main_failure("Can't remove " + path_to_utf8(copy / "tessel/tessel.ver.tmp") +
+  EXPECT_THAT(run.err, StartsWith(main_failure("Can't remove " + path_to_utf8(copy / "tessel/tessel.ver.tessel-tmp") +
                                                ", left by an earlier run: permission denied")))
       << run.err;
   EXPECT_FALSE(run.bar_drawn);
@@ -188,7 +188,7 @@ TEST(HashrollVersion, PackageFolderOnAnotherFileSystem) {
   EXPECT_EQ(read_file(copy.manifest()), manifest_start + "}");
 
   // What a run killed before its move leaves beside the stamp.
-  write_file(elsewhere / "pkg/tessel.ver.tmp", "half a stamp");
+  write_file(elsewhere / "pkg/tessel.ver.tessel-tmp", "half a stamp");
   auto second = run_builder(copy.path(), {"pre-commit"}, hook_options);
   if (local_date_text() != today) GTEST_SKIP() << "the date changed during the test";
   EXPECT_EQ(second.status, 0) << second.err;

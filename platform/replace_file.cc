@@ -36,7 +36,7 @@ struct FileReplacement::State {
 Path temporary_path_for(const Path& target) {
   Path file = replaced_file(target);
   Path name = file.filename();
-  name += ".tmp";
+  name += ".tessel-tmp";
   return file.parent_path() / name;
 }
 

@@ -3,9 +3,10 @@
 // target in one step. Until that move the target is as it was, whatever
 // fails.
 //
-// The temporary file's name is the target's file name with ".tmp" appended
-// ("tessel.ver" gives "tessel.ver.tmp"), in the folder where the target
-// lies. When the target is a link, the file that the link leads to is the one
+// The temporary file's name is the target's file name with ".tessel-tmp"
+// appended ("tessel.ver" gives "tessel.ver.tessel-tmp"), in the folder where
+// the target lies: a suffix of this program's own, since a plain file found
+// there is replaced, and a user's "x.tmp" beside a package's "x" must stay. When the target is a link, the file that the link leads to is the one
 // replaced, so the link stays, and the temporary file lies beside that file.
 // Either way the temporary file is on the target's volume, as the final move
 // needs. A plain file at the temporary name is taken for one left by a run

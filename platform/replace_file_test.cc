@@ -24,7 +24,7 @@ std::vector<std::string> names_in(const Path& folder) {
 
 TEST(ReplaceFile, TemporaryFileLiesBesideTheTarget) {
   testing::ScratchFolder folder;
-  EXPECT_EQ(temporary_path_for(folder / "sub/tessel.ver"), folder / "sub/tessel.ver.tmp");
+  EXPECT_EQ(temporary_path_for(folder / "sub/tessel.ver"), folder / "sub/tessel.ver.tessel-tmp");
 }
 
 TEST(ReplaceFile, WholeTextReplacesOrCreates) {
@@ -42,7 +42,7 @@ TEST(ReplaceFile, PiecesReachTheTargetOnlyAtCommit) {
   testing::write_file(folder / "target", "old");
   auto replacement = FileReplacement::begin(folder / "target");
   ASSERT_TRUE(replacement.has_value());
-  EXPECT_EQ(replacement->temporary(), folder / "target.tmp");
+  EXPECT_EQ(replacement->temporary(), folder / "target.tessel-tmp");
   std::string big(100000, 'x');
   for (std::string_view piece : {std::string_view("first "), std::string_view(big), std::string_view("")})
     ASSERT_TRUE(replacement->write(piece).has_value());
@@ -50,6 +50,17 @@ TEST(ReplaceFile, PiecesReachTheTargetOnlyAtCommit) {
   ASSERT_TRUE(replacement->commit().has_value());
   EXPECT_EQ(testing::read_file(folder / "target"), "first " + big);
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"target"});
+}
+
+// A user's own file that merely looks temporary ("target.tmp") is no
+// leftover of ours and stays as it is.
+TEST(ReplaceFile, AUsersTmpFileBesideTheTargetStays) {
+  testing::ScratchFolder folder;
+  testing::write_file(folder / "target", "old");
+  testing::write_file(folder / "target.tmp", "the user's own");
+  ASSERT_TRUE(replace_file(folder / "target", "new").has_value());
+  EXPECT_EQ(testing::read_file(folder / "target"), "new");
+  EXPECT_EQ(testing::read_file(folder / "target.tmp"), "the user's own");
 }
 
 // Finishing the writing first puts the whole content on disk in the
@@ -63,7 +74,7 @@ TEST(ReplaceFile, FinishedWritingWaitsForTheMove) {
     ASSERT_TRUE(replacement.has_value());
     ASSERT_TRUE(replacement->write("new").has_value());
     ASSERT_TRUE(replacement->finish_writing().has_value());
-    EXPECT_EQ(testing::read_file(folder / "target.tmp"), "new");
+    EXPECT_EQ(testing::read_file(folder / "target.tessel-tmp"), "new");
     EXPECT_EQ(testing::read_file(folder / "target"), "old");
     if (commit) {
       ASSERT_TRUE(replacement->commit().has_value());
@@ -82,7 +93,7 @@ TEST(ReplaceFile, FinishedWritingWaitsForTheMove) {
   ASSERT_FALSE(late.has_value());
   EXPECT_EQ(late.error().step, ReplaceStep::write);
   EXPECT_FALSE(std::filesystem::exists(folder / "target"));
-  EXPECT_FALSE(std::filesystem::exists(folder / "target.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "target.tessel-tmp"));
 }
 
 TEST(ReplaceFile, UncommittedReplacementLeavesNoTrace) {
@@ -118,9 +129,9 @@ TEST(ReplaceFile, LeftoverAtTheTemporaryName) {
     testing::ScratchFolder folder;
     testing::write_file(folder / "target", "old");
     testing::write_file(folder / "elsewhere", "someone's file");
-    if (c.name == "file") testing::write_file(folder / "target.tmp", "half a stamp from before");
-    if (c.name == "folder") testing::write_file(folder / "target.tmp/inner", "kept");
-    if (c.name == "link") std::filesystem::create_symlink(folder / "elsewhere", folder / "target.tmp");
+    if (c.name == "file") testing::write_file(folder / "target.tessel-tmp", "half a stamp from before");
+    if (c.name == "folder") testing::write_file(folder / "target.tessel-tmp/inner", "kept");
+    if (c.name == "link") std::filesystem::create_symlink(folder / "elsewhere", folder / "target.tessel-tmp");
     auto replaced = replace_file(folder / "target", "new");
     EXPECT_EQ(testing::read_file(folder / "elsewhere"), "someone's file") << c.name;
     if (c.replaced) {
@@ -131,18 +142,18 @@ TEST(ReplaceFile, LeftoverAtTheTemporaryName) {
     }
     ASSERT_FALSE(replaced.has_value()) << c.name;
     EXPECT_EQ(replaced.error().step, ReplaceStep::leftover) << c.name;
-    EXPECT_EQ(replaced.error().temporary, folder / "target.tmp") << c.name;
+    EXPECT_EQ(replaced.error().temporary, folder / "target.tessel-tmp") << c.name;
     EXPECT_EQ(testing::read_file(folder / "target"), "old") << c.name;
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(folder / "target.tmp"))) << c.name;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(folder / "target.tessel-tmp"))) << c.name;
   }
 }
 
 TEST(ReplaceFile, LeftoverRemovalTakesOnlyAPlainFile) {
   testing::ScratchFolder folder;
-  testing::write_file(folder / "a.tmp", "left over");
-  testing::write_file(folder / "b.tmp/inner", "kept");
+  testing::write_file(folder / "a.tessel-tmp", "left over");
+  testing::write_file(folder / "b.tessel-tmp/inner", "kept");
   for (const char* target : {"a", "b", "c"}) EXPECT_TRUE(remove_leftover_temporary(folder / target).has_value());
-  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"b.tmp"});
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"b.tessel-tmp"});
 }
 
 TEST(ReplaceFile, FailedStepsLeaveTheTargetAndNoTemporaryFile) {
@@ -195,7 +206,7 @@ TEST(ReplaceFile, LinkAtTheTargetReplacesTheFileItLeadsTo) {
   testing::write_file(folder / "real/stamp", "old");
   std::filesystem::create_directory(folder / "package");
   std::filesystem::create_symlink("../real/stamp", folder / "package/stamp");
-  EXPECT_EQ(temporary_path_for(folder / "package/stamp"), std::filesystem::canonical(folder / "real") / "stamp.tmp");
+  EXPECT_EQ(temporary_path_for(folder / "package/stamp"), std::filesystem::canonical(folder / "real") / "stamp.tessel-tmp");
   ASSERT_TRUE(replace_file(folder / "package/stamp", "new").has_value());
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "package/stamp"));
   EXPECT_EQ(testing::read_file(folder / "real/stamp"), "new");

@@ -28,7 +28,7 @@ std::vector<std::string> seen_targets(const TestServer& server) {
 
 bool has_temporary_file(const Path& folder) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    if (entry.path().extension() == ".tmp") return true;
+    if (entry.path().extension() == ".tessel-tmp") return true;
   return false;
 }
 

@@ -29,7 +29,7 @@ TEST(DownloadTimeout, StalledBodyLeavesTheDestinationAsItWas) {
   EXPECT_EQ(run.status, 101);
   EXPECT_EQ(run.err.rfind(body_failure_start("TimedOut"), 0), 0u) << run.err;
   EXPECT_EQ(read_file(mush / "file.txt"), "old bytes");
-  EXPECT_FALSE(std::filesystem::exists(mush / "file.txt.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(mush / "file.txt.tessel-tmp"));
 
   serve_package(server, package);
   server.serve(TestServer::file_target("file.txt"), reply_of(200, body));
