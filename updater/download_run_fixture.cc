@@ -46,6 +46,16 @@ std::vector<std::pair<std::string, Reply>> package_replies(const Package& packag
 
 void serve_package(TestServer& server, const Package& package) { server.serve(package_replies(package)); }
 
+std::string serve_one_file_broken(TestServer& server, Package& package, Reply broken) {
+  std::string body = "new bytes " + std::string(50000, 'n');
+  package.add("file.txt", body);
+  package.build();
+  serve_package(server, package);
+  broken.body = body;
+  server.serve(TestServer::file_target("file.txt"), broken);
+  return body;
+}
+
 MushFolder::MushFolder() : path_(box_ / "MUSHclient") {
   std::filesystem::create_directories(path_ / "worlds");
   write_file(path_ / "worlds/mine.mcl", "my world");

@@ -37,6 +37,12 @@ void serve_package(TestServer& server, const Package& package);
 // that one server can hold a repository for each of many runs side by side.
 std::vector<std::pair<std::string, Reply>> package_replies(const Package& package, const std::string& site = "");
 
+// Builds package as one file, "file.txt", of about 50 kB and serves it with
+// that file's body broken as broken says (cut_after or stall_after; its body
+// is filled in). Gives the file's bytes; serving the package and the file
+// whole again lets a later run mend the update.
+std::string serve_one_file_broken(TestServer& server, Package& package, Reply broken);
+
 // A MUSHclient folder ("worlds" marks it) with one world of the player's own,
 // "worlds/mine.mcl" (a folder without files would end the change detection),
 // inside a box that holds nothing else, so that anything written beside it

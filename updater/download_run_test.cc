@@ -112,15 +112,10 @@ TEST_F(DownloadRun, BodyCutOffMidwayLeavesTheDestinationAsItWas) {
     TestServer server;
     Package package;
     MushFolder mush;
-    const std::string body = "new bytes " + std::string(50000, 'n');
-    package.add("file.txt", body);
-    package.build();
-    serve_package(server, package);
     if (earlier) write_file(mush / "file.txt", *earlier);
     Reply cut;
-    cut.body = body;
     cut.cut_after = 20000;
-    server.serve(TestServer::file_target("file.txt"), cut);
+    const std::string body = serve_one_file_broken(server, package, cut);
 
     auto run = run_updater(server, mush.path());
     EXPECT_EQ(run.status, 101);

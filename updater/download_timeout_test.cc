@@ -13,15 +13,10 @@ TEST(DownloadTimeout, StalledBodyLeavesTheDestinationAsItWas) {
   TestServer server;
   Package package;
   MushFolder mush;
-  const std::string body = "new bytes " + std::string(50000, 'n');
-  package.add("file.txt", body);
-  package.build();
-  serve_package(server, package);
   write_file(mush / "file.txt", "old bytes");
   Reply stalled;
-  stalled.body = body;
   stalled.stall_after = 20000;
-  server.serve(TestServer::file_target("file.txt"), stalled);
+  const std::string body = serve_one_file_broken(server, package, stalled);
 
   auto started = std::chrono::steady_clock::now();
   auto run = run_updater(server, mush.path());
