@@ -78,10 +78,9 @@ ProcessOutput run_updater(const TestServer& server, const Path& folder, const Pa
   Path updater = program.empty() ? sibling_program("tessel-updater") : program;
   RunOptions options;
   options.unprivileged = unprivileged;
-  options.environment = server.environment();
   options.environment["TESSEL_TEST_ORIGIN"] = server.origin() + site;
   options.environment["TESSEL_BACKTRACE"] = "";  // the note line, whatever the caller's setting
-  return run_captured(updater, {}, folder, options);
+  return server.run_updater(updater, folder, options);
 }
 
 std::string without_hashing_bar(const std::string& out) {

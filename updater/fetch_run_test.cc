@@ -50,9 +50,8 @@ class RunTest : public ::testing::Test {
 
   ProcessOutput run(const TestServer& on) {
     RunOptions options;
-    options.environment = on.environment();
     options.environment["TESSEL_BACKTRACE"] = "";
-    return run_captured(sibling_program("tessel-updater"), {}, mush.path(), options);
+    return on.run_updater(sibling_program("tessel-updater"), mush.path(), options);
   }
 
   Reply manifest_reply() const {

@@ -220,6 +220,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # Many clients side by side: a short accept queue would drop their
+    # connections while the handshake is under way.
+    request_queue_size = 128
 
 
 class Server6(Server):

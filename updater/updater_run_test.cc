@@ -20,8 +20,9 @@ const TestServer& refusing_server() {
 }
 
 ProcessOutput run_updater(const Path& folder, bool unprivileged = false) {
-  return run_captured(sibling_program("tessel-updater"), {}, folder,
-                      RunOptions{unprivileged, refusing_server().environment()});
+  RunOptions options;
+  options.unprivileged = unprivileged;
+  return refusing_server().run_updater(sibling_program("tessel-updater"), folder, options);
 }
 ProcessOutput run_updater(const ScratchFolder& folder, bool unprivileged = false) {
   return run_updater(folder.path(), unprivileged);
