@@ -51,10 +51,7 @@ std::optional<std::string> SeenRequest::header(std::string_view name) const {
 }
 
 TestServer::TestServer(ServerOptions options)
-    : handshake_expected_(options.certificate == ServerCertificate::trusted && !options.tls_1_1_only &&
-                          !options.silent),
-      host_state_(std::string(TESSEL_TEST_SERVER_ROOT) + "/" + unique_name()),
-      state_(host_path(host_state_)) {
+    : host_state_(std::string(TESSEL_TEST_SERVER_ROOT) + "/" + unique_name()), state_(host_path(host_state_)) {
   std::filesystem::create_directories(state_);
   std::vector<std::string> args{TESSEL_TEST_SERVER_SCRIPT, host_state_, authority_folder()};
   if (options.certificate == ServerCertificate::untrusted) args.insert(args.end(), {"--certificate", "untrusted"});
@@ -100,10 +97,10 @@ std::map<std::string, std::string> TestServer::environment() const {
   return {{"TESSEL_TEST_ORIGIN", origin()}, {"TESSEL_TEST_ROOT", authority_folder() + "/ca.pem"}};
 }
 
-// Under Wine each opening of the trusted-root store may rewrite it, and a
-// handshake checked meanwhile in another process fails. So the authority is
-// trusted once per prefix (the first server of a test run, before the rest
-// start), and a mark in the prefix tells later servers that it is done.
+// The authority is trusted once per prefix (by the first server of a test
+// run, before the rest start), so that no store is written while other
+// processes check certificates against it; a mark in the prefix tells later
+// servers that it is done.
 void TestServer::trust_authority_once() {
   const char* prefix = std::getenv("TESSEL_WINEPREFIX");
   std::optional<Path> mark;
@@ -116,20 +113,7 @@ void TestServer::trust_authority_once() {
 
 ProcessOutput TestServer::run_updater(const Path& program, const Path& folder, RunOptions options) const {
   for (const auto& [name, value] : environment()) options.environment.try_emplace(name, value);
-  for (int attempt = 1;; ++attempt) {
-    ProcessOutput run = run_captured(program, {}, folder, options);
-#ifdef _WIN32
-    const bool handshake_failed =
-        run.err.find(
-            "Can't retrieve the manifest file needed to update: no secure connection could be made (TLS "
-            "handshake failed)") != std::string::npos;
-    if (handshake_expected_ && handshake_failed && attempt < 4) {
-      std::this_thread::sleep_for(std::chrono::seconds(attempt));
-      continue;
-    }
-#endif
-    return run;
-  }
+  return run_captured(program, {}, folder, options);
 }
 
 void TestServer::serve(const std::string& target, Reply reply) {

@@ -78,24 +78,17 @@ class TestServer {
   std::vector<SeenRequest> requests() const;
 
   // Runs the updater (program) in folder against this server, with options
-  // and this server's environment. Under Wine 8 the client's TLS handshake
-  // with the local server fails now and then with a secure-channel error
-  // that leaves no trace on the server, more often the busier the machine;
-  // there, a run whose manifest request met that failure, although this
-  // server's certificate should be accepted, is run again, after a pause (at most three times).
-  // Nothing had been written or requested by then.
+  // and this server's environment.
   ProcessOutput run_updater(const Path& program, const Path& folder, RunOptions options = {}) const;
 
  private:
   void write_script() const;
   static void trust_authority_once();
 
-  bool handshake_expected_;  // a trusted certificate and TLS 1.2 offered
-  std::string host_state_;   // the state folder as the host names it
-  Path state_;               // and as this program reaches it
+  std::string host_state_;  // the state folder as the host names it
+  Path state_;              // and as this program reaches it
   int port_ = 0;
   std::map<std::string, Reply> script_;
-  std::vector<std::string> body_files_;
   struct Process;
   std::unique_ptr<Process> process_;
 };

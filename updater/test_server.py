@@ -56,9 +56,12 @@ def openssl(*args):
     subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+# The certificates are RSA: Wine's chain check rejects an ECDSA signature whose
+# r or s is shorter than the curve's size, which is about one in 128 of them,
+# so a server with such a certificate failed every handshake of its lifetime.
 def make_authority(folder, name, subject):
     key, cert = os.path.join(folder, name + ".key"), os.path.join(folder, name + ".pem")
-    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes",
             "-keyout", key, "-out", cert, "-days", "3650", "-subj", "/CN=" + subject,
             "-addext", "basicConstraints=critical,CA:TRUE",
             "-addext", "keyUsage=critical,keyCertSign,cRLSign")
@@ -88,7 +91,7 @@ def make_server_certificate(authority, names):
     with open(ext, "w") as f:
         f.write("subjectAltName=" + names + "\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n"
                 "keyUsage=critical,digitalSignature\n")
-    openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+    openssl("req", "-newkey", "rsa:2048", "-nodes",
             "-keyout", key, "-out", csr, "-subj", "/CN=tessel test server")
     openssl("x509", "-req", "-in", csr, "-CA", ca_cert, "-CAkey", ca_key, "-CAserial", serial,
             "-CAcreateserial", "-out", cert, "-days", "2", "-extfile", ext)
