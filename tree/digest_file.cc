@@ -2,11 +2,10 @@
 
 #include "platform/files.h"
 #include "tree/blake2b.h"
-#include "tree/digest_text.h"
 
 namespace tessel {
 
-OsResult<DigestText> digest_file(const Path& path) {
+OsResult<Blake2b512::Digest> digest_file(const Path& path) {
   auto file = File::open_read(path);
   if (!file) return Unexpected{file.error()};
   Blake2b512 state;
@@ -18,7 +17,7 @@ OsResult<DigestText> digest_file(const Path& path) {
     if (*got == 0) break;
     state.update(buffer, *got);
   }
-  return digest_text_of(state.finish());
+  return state.finish();
 }
 
 }  // namespace tessel

@@ -59,7 +59,7 @@ TEST(DigestFile, GivesTheReferenceDigests) {
     write_file(folder / known.label, known.bytes);
     auto digest = digest_file(folder / known.label);
     ASSERT_TRUE(digest) << known.label;
-    EXPECT_EQ(*digest, known.digest) << known.label;
+    EXPECT_EQ(digest_text_of(*digest), known.digest) << known.label;
   }
 }
 
@@ -71,7 +71,7 @@ TEST(DigestFile, FileLargerThanTheBufferGivesTheOnePieceDigest) {
     write_file(folder / "big", bytes);
     auto digest = digest_file(folder / "big");
     ASSERT_TRUE(digest) << size;
-    EXPECT_EQ(*digest, one_piece_digest(bytes)) << size;
+    EXPECT_EQ(digest_text_of(*digest), one_piece_digest(bytes)) << size;
   }
 }
 
@@ -103,7 +103,7 @@ TEST(DigestFile, EqualsWhatB2sumPrintsInUpperCase) {
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     auto digest = digest_file(folder / name);
     ASSERT_TRUE(digest) << name;
-    EXPECT_EQ(*digest, expected) << name;
+    EXPECT_EQ(digest_text_of(*digest), expected) << name;
   }
 }
 

@@ -1,11 +1,12 @@
 #include "tree/hash_tree.h"
 
-#include <map>
+#include <charconv>
 #include <string>
 #include <variant>
 
 #include "platform/console.h"
 #include "report/failure.h"
+#include "tree/digest_text.h"
 #include "tree/hashing_bar.h"
 #include "tree/hashing_job.h"
 #include "tree/hashing_queue.h"
@@ -19,12 +20,23 @@ namespace {
 // Exactly two, whatever the number of processors.
 constexpr int hashing_threads = 2;
 
+// Until its digest is collected, a hashed file's entry holds its job's number
+// as a short text (kept inside the string, with no allocation), so that the
+// snapshot's own entries stand in for a second map from names to jobs.
+DigestText pending_job_text(HashingQueue::JobId id) { return std::to_string(id); }
+
+HashingQueue::JobId pending_job_of(const DigestText& text) {
+  HashingQueue::JobId id = 0;
+  std::from_chars(text.data(), text.data() + text.size(), id);
+  return id;
+}
+
 }  // namespace
 
 LocalSnapshot hash_tree(const Path& root, const IgnoredSet& ignored) {
   HashingQueue queue(hashing_threads, run_hashing_job);
   LocalSnapshot result;
-  std::map<RelativeName, HashingQueue::JobId> jobs;
+  std::size_t job_count = 0;
   bool problem_written = false;
 
   TreeWalk walk(root);
@@ -41,10 +53,14 @@ LocalSnapshot hash_tree(const Path& root, const IgnoredSet& ignored) {
     RelativeName name = check_present(name_relative_to(root, entry.path));
     bool is_ignored = ignored.contains(name);
     if (entry.kind == EntryKind::file) {
-      if (is_ignored)
-        result.emplace(std::move(name), placeholder_digest);
-      else
-        jobs.emplace(std::move(name), queue.submit(entry.path));
+      auto [slot, inserted] = result.try_emplace(std::move(name));
+      if (!inserted) continue;
+      if (is_ignored) {
+        slot->second = placeholder_digest;
+      } else {
+        slot->second = pending_job_text(queue.submit(entry.path));
+        ++job_count;
+      }
     } else if (is_ignored) {
       walk.leave_innermost();
     }
@@ -52,17 +68,15 @@ LocalSnapshot hash_tree(const Path& root, const IgnoredSet& ignored) {
   if (problem_written) check(write_stream(StdStream::err, "\n"));
 
   StandardOutputBar output;
-  HashingBar bar(jobs.size(), steady_clock_reading(), output);
-  // Each job leaves the job map as it is counted and its name moves into the
-  // result: the two maps never both hold every name.
-  while (!jobs.empty()) {
-    auto job = jobs.extract(jobs.begin());
-    bar.set_message(hashing_bar_message(job.key()));
+  HashingBar bar(job_count, steady_clock_reading(), output);
+  for (auto& [name, digest] : result) {
+    if (digest == placeholder_digest) continue;
+    bar.set_message(hashing_bar_message(name));
     bar.advance();
-    std::optional<DigestText> digest = queue.take(job.mapped());
+    auto outcome = queue.take(pending_job_of(digest));
     // The worker has reported the failure already.
-    if (!digest) end_after_reported_failure();
-    result.emplace_hint(result.end(), std::move(job.key()), std::move(*digest));
+    if (!outcome) end_after_reported_failure();
+    digest = digest_text_of(*outcome);
   }
   bar.finish();
   bar.clear();

@@ -5,7 +5,7 @@
 
 namespace tessel {
 
-std::optional<DigestText> run_hashing_job(const Path& path) {
+std::optional<Blake2b512::Digest> run_hashing_job(const Path& path) {
   try {
     return check(digest_file(path));
   } catch (const FailureRaised&) {
