@@ -75,11 +75,11 @@ struct HashingQueue::State {
   // without it (it is the only one that changes them). A block goes only
   // once all its outcomes are taken, so no worker holds a pointer into it.
   std::vector<std::unique_ptr<SlotBlock>> blocks;
-  JobId submitted = 0;           // under the mutex
-  std::deque<QueuedJob> queued;  // under the mutex, in submission order
-  int idle_workers = 0;          // under the mutex
-  bool wake_for_any = false;     // under the mutex: wake an idle worker for any job
-  bool closing = false;          // under the mutex
+  JobId submitted = 0;            // under the mutex
+  std::deque<QueuedJob> queued;   // under the mutex, in submission order
+  int idle_workers = 0;           // under the mutex
+  bool wake_for_any = false;      // under the mutex: wake an idle worker for any job
+  bool closing = false;           // under the mutex
   bool waiting_for_room = false;  // under the mutex: the main thread waits in submit
   std::atomic<bool> main_waiting = false;
   JobId awaited = no_job;  // under the mutex, while main_waiting
